@@ -1,0 +1,61 @@
+# Native Linux build: the shipped libvornel.so, the simulated-machine runner, the vornel
+# program and every test layer that runs natively.
+find_package(Threads REQUIRED)
+
+file(GLOB VORNEL_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/*.cpp)
+file(GLOB VORNEL_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)
+
+add_library(vornel_platform_linux OBJECT ${VORNEL_LINUX_SOURCES})
+target_include_directories(vornel_platform_linux PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+
+add_library(vornel_platform_sim OBJECT ${VORNEL_SIM_SOURCES})
+target_include_directories(vornel_platform_sim PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+
+# The five second names resolve to the same entry points as their main names.
+set(VORNEL_ALIAS_LINK_OPTIONS)
+foreach(fact GetVornel GetHDDInfo GetMACInfo GetCPUSerial GetLocalIP)
+  list(APPEND VORNEL_ALIAS_LINK_OPTIONS "-Wl,--defsym=DLL_VN_C_${fact}=DLL_VN_${fact}")
+endforeach()
+
+# libvornel.so: the core over the Linux backend, exporting the eighteen names only.
+add_library(vornel_shared SHARED $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>)
+set_target_properties(vornel_shared PROPERTIES OUTPUT_NAME vornel
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/exports.map)
+target_link_options(vornel_shared PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/api/exports.map
+  -Wl,--no-undefined ${VORNEL_ALIAS_LINK_OPTIONS})
+target_link_libraries(vornel_shared PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+
+# The core over the simulated machine, for vornel-sim, unit tests and benchmarks. Never shipped.
+add_library(vornel_sim_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_sim>)
+target_include_directories(vornel_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vornel_sim_core PUBLIC Threads::Threads)
+target_link_options(vornel_sim_core INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS})
+
+# The core over the Linux backend as a static library, for tests that drive the backend itself.
+add_library(vornel_linux_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>)
+target_include_directories(vornel_linux_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vornel_linux_core PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
+
+file(GLOB VORNEL_SIM_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vornel-sim/*.cpp)
+add_executable(vornel-sim ${VORNEL_SIM_TOOL_SOURCES})
+target_link_libraries(vornel-sim PRIVATE vornel_sim_core)
+set_target_properties(vornel-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+file(GLOB VORNEL_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vornel/*.cpp)
+add_executable(vornel_cli ${VORNEL_CLI_SOURCES})
+set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(vornel_cli PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(vornel_cli vornel_shared)
+
+if(VORNEL_TESTS)
+  enable_testing()
+  include(${CMAKE_SOURCE_DIR}/tests/tests.cmake)
+endif()
+if(VORNEL_BENCHMARKS)
+  include(${CMAKE_SOURCE_DIR}/tests/bench/bench.cmake)
+endif()
+if(VORNEL_FUZZERS)
+  include(${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz.cmake)
+endif()

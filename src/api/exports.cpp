@@ -1,0 +1,121 @@
+// The exported functions: each builds one collector, asks it for one text, applies the
+// placeholder where the fact has one, and copies the text out by the transfer rule. No
+// exception leaves an export: a call that cannot finish answers an empty text.
+#include "vornel/vornel.h"
+
+#include <string>
+
+#include "api/transfer.h"
+#include "collector/hardware_collector.h"
+#include "collector/placeholder.h"
+
+namespace vornel {
+namespace {
+
+enum class Placeholder { No, Yes };
+
+template <typename Gather>
+std::int32_t AnswerText(char* buffer, std::int32_t size, Placeholder placeholder, Gather gather) noexcept {
+  try {
+    CHardwareCollector collector;
+    std::string text;
+    gather(collector, text);
+    if (placeholder == Placeholder::Yes && text.empty()) text = LimitsOfAuthority;
+    return TransferResult(text, buffer, size);
+  } catch (...) {
+    return 0;
+  }
+}
+
+constexpr std::uint32_t kLibraryAdapterFlags = 0xF7;
+
+}  // namespace
+}  // namespace vornel
+
+using vornel::AnswerText;
+using vornel::CHardwareCollector;
+using vornel::Placeholder;
+
+extern "C" {
+
+int32_t VORNEL_CALL DLL_VN_GetVornel(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::No,
+                    [](CHardwareCollector& c, std::string& text) { c.BuildHardwareSummary(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetHDDInfo(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.ReadHddInfo(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetMACInfo(char* buffer, int32_t size, uint32_t flags) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [flags](CHardwareCollector& c, std::string& text) { c.GetMacInfo(text, flags); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetCPUSerial(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.ReadCpuSerial(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetLocalIP(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.GetLocalIp(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetBIOSSerial(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.ReadBiosSerial(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetMACAddressNetBios(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.SelectIdentifyingMac(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetBiosDate(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.ReadBiosDate(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetCpuBrand(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.ReadCpuBrand(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetComputerName(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::Yes,
+                    [](CHardwareCollector& c, std::string& text) { c.ReadComputerName(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetGUID(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::No,
+                    [](CHardwareCollector& c, std::string& text) { c.CreateGuidText(text); });
+}
+
+int32_t VORNEL_CALL DLL_VN_GetMachineCode(char* buffer, int32_t size) {
+  return AnswerText(buffer, size, Placeholder::No,
+                    [](CHardwareCollector& c, std::string& text) { c.ComputeMachineDigest(text); });
+}
+
+HardwareTextLengths VORNEL_CALL DLL_VN_GetHardware(char* summary, char* hdd, char* mac) {
+  HardwareTextLengths lengths = {0, 0, 0};
+  try {
+    CHardwareCollector collector;
+    std::string summaryText, hddText, macText;
+    collector.BuildHardwareSummary(summaryText);
+    collector.ReadHddInfo(hddText);
+    collector.GetMacInfo(macText, vornel::kLibraryAdapterFlags);
+    if (hddText.empty()) hddText = vornel::LimitsOfAuthority;
+    if (macText.empty()) macText = vornel::LimitsOfAuthority;
+    lengths.summaryLength = vornel::TextLength(summaryText);
+    lengths.hddLength = vornel::TextLength(hddText);
+    lengths.macLength = vornel::TextLength(macText);
+    vornel::TransferHardwareTexts(summaryText, hddText, macText, summary, hdd, mac);
+  } catch (...) {
+    lengths = {0, 0, 0};
+  }
+  return lengths;
+}
+
+}  // extern "C"

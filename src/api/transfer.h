@@ -1,0 +1,22 @@
+// The rule by which a result text is copied into a caller's buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vornel {
+
+// Clears `size` bytes of `buffer`, copies as much of `text` as fits and returns the full
+// length. A null buffer, a size of 0 or a negative size is the size-query form: nothing is
+// written.
+std::int32_t TransferResult(const std::string& text, char* buffer, std::int32_t size);
+
+// Copies all bytes of each text, unterminated and without clearing, into its buffer; writes
+// nothing at all when any of the three buffers is null.
+void TransferHardwareTexts(const std::string& summary, const std::string& hdd, const std::string& mac,
+                           char* summaryBuffer, char* hddBuffer, char* macBuffer);
+
+// A text's length as the exports report it.
+std::int32_t TextLength(const std::string& text);
+
+}  // namespace vornel

@@ -1,0 +1,73 @@
+// CHardwareCollector: the per-call working object. Every export builds one on its stack,
+// asks it for a text and destroys it before returning; the probe operations of every
+// subsystem are its members so that they share its few fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vornel {
+
+// Whether GetVersionExA reports the NT platform (2). A failed version query counts as NT,
+// the family every supported system belongs to.
+bool IsNtPlatform();
+
+class CHardwareCollector {
+ public:
+  CHardwareCollector();
+  virtual ~CHardwareCollector();
+  CHardwareCollector(const CHardwareCollector&) = delete;
+  CHardwareCollector& operator=(const CHardwareCollector&) = delete;
+
+  void ResetDriveTexts();
+
+  // Composite identity strings.
+  void BuildHardwareSummary(std::string& text);
+  void ComputeMachineDigest(std::string& text);
+
+  // System identity.
+  void ReadCpuSerial(std::string& text);
+  int ReadCpuBrand(std::string& text);
+  int ReadBiosDate(std::string& text);
+  int ReadComputerName(std::string& text);
+  int CreateGuidText(std::string& text);
+
+  // Volumes and partitions.
+  std::string DescribePartition(char letter);
+  int ReadSystemVolumeInfo(std::string& serialText, std::string& labelText);
+
+  // Disk serial, BIOS serial.
+  void ReadHddInfo(std::string& text);
+  int ReadBiosSerial(std::string& text);
+
+  // Network identity.
+  int GetMacInfo(std::string& text, std::uint32_t flags);
+  void SelectIdentifyingMac(std::string& text);
+  int GetLocalIp(std::string& text);
+
+  // Per-call state, read by the tests of the collector itself.
+  const char* DriveModel() const { return m_driveModel; }
+  const char* DriveSerial() const { return m_driveSerial; }
+  const char* DriveRevision() const { return m_driveRevision; }
+  bool NtPlatform() const { return m_isNtPlatform != 0; }
+  std::uint8_t MachineDigestLength() const { return m_machineDigestLength; }
+  const std::uint8_t* MachineDigest() const { return m_machineDigest; }
+  const std::string& SummaryFormat() const { return m_summaryFormat; }
+
+ private:
+  int ReadRegistryBiosDate(std::string& text);
+
+  char m_driveModel[256];
+  char m_driveSerial[256];
+  char m_driveRevision[256];
+  std::int32_t m_isNtPlatform;
+  std::uint8_t m_machineDigest[48];
+  std::uint8_t m_machineDigestLength;
+  std::string m_summaryFormat;
+};
+
+// Free probes that need no collector state.
+char GetSystemDriveLetter();
+std::uint32_t ReadLastFixedVolumeSerial();
+
+}  // namespace vornel

@@ -1,0 +1,46 @@
+// Physical memory and the processor's descriptor tables: the NT physical-memory section, and
+// on Windows 9x the IDE ports and temporary descriptors.
+#pragma once
+
+#include "platform/types.h"
+
+namespace vornel::platform {
+
+using NtStatus = std::int32_t;
+constexpr NtStatus kStatusSuccess = 0;
+constexpr NtStatus kStatusObjectNameNotFound = static_cast<NtStatus>(0xC0000034u);
+constexpr NtStatus kStatusAccessDenied = static_cast<NtStatus>(0xC0000022u);
+
+struct SectionResult {
+  NtStatus status = kStatusObjectNameNotFound;
+  Handle section = kNoHandle;
+};
+
+struct ViewResult {
+  NtStatus status = kStatusAccessDenied;
+  std::vector<std::uint8_t> view;  // the mapped bytes, from the aligned offset on
+};
+
+enum class DescriptorTable { Gdt, Ldt };
+
+class FirmwareAccess {
+ public:
+  virtual ~FirmwareAccess() = default;
+
+  // "\\Device\\PhysicalMemory" with SECTION_MAP_READ.
+  virtual SectionResult ZwOpenSection(const std::string& name, std::uint32_t access) = 0;
+  virtual ViewResult ZwMapViewOfSection(Handle section, std::uint64_t offset, std::uint32_t viewSize) = 0;
+  virtual NtStatus ZwUnmapViewOfSection(std::uint64_t offset) = 0;
+  virtual void CloseSection(Handle section) = 0;
+
+  // Windows 9x only: one port access of 1, 2 or 4 bytes.
+  virtual std::uint32_t PortIn(std::uint16_t port, int width) = 0;
+  virtual void PortOut(std::uint16_t port, int width, std::uint32_t value) = 0;
+  // Windows 9x only: a free slot in the table, a descriptor written there, and a read through
+  // a data segment over the first megabyte of physical memory.
+  virtual std::optional<std::uint16_t> FindFreeDescriptor(DescriptorTable table) = 0;
+  virtual void DescriptorWrite(DescriptorTable table, std::uint16_t index, const std::array<std::uint8_t, 8>& bytes) = 0;
+  virtual std::optional<std::vector<std::uint8_t>> ReadLowMemory9x(std::uint32_t address, std::uint32_t length) = 0;
+};
+
+}  // namespace vornel::platform

@@ -1,0 +1,9 @@
+# One Google Benchmark program from every tests/bench/*.cpp. It links the core over the
+# simulated machine and loads libvornel.so by path for the Linux backend's figures.
+find_package(benchmark REQUIRED)
+find_package(OpenSSL REQUIRED)
+file(GLOB VORNEL_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)
+add_executable(vornel_bench ${VORNEL_BENCH_SOURCES})
+target_link_libraries(vornel_bench PRIVATE vornel_sim_core benchmark::benchmark OpenSSL::Crypto ${CMAKE_DL_LIBS})
+target_compile_definitions(vornel_bench PRIVATE VORNEL_SHARED_LIBRARY="$<TARGET_FILE:vornel_shared>")
+add_dependencies(vornel_bench vornel_shared)

@@ -1,0 +1,13 @@
+# Native test layers: unit tests, scenario tests through vornel-sim, Linux end to end.
+find_package(GTest REQUIRED)
+find_package(OpenSSL REQUIRED)
+
+file(GLOB VORNEL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(vornel_unit_tests ${VORNEL_UNIT_TEST_SOURCES})
+target_link_libraries(vornel_unit_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main OpenSSL::Crypto)
+add_test(NAME unit COMMAND vornel_unit_tests)
+
+file(GLOB VORNEL_EXTRA_TEST_CMAKE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/tests.cmake)
+foreach(extra ${VORNEL_EXTRA_TEST_CMAKE})
+  include(${extra})
+endforeach()
