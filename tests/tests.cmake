@@ -7,7 +7,11 @@ add_executable(vornel_unit_tests ${VORNEL_UNIT_TEST_SOURCES})
 target_link_libraries(vornel_unit_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main OpenSSL::Crypto)
 add_test(NAME unit COMMAND vornel_unit_tests)
 
-file(GLOB VORNEL_EXTRA_TEST_CMAKE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/tests.cmake)
+# Every tests/<layer>/.../tests.cmake adds its own layer.
+file(GLOB_RECURSE VORNEL_EXTRA_TEST_CMAKE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/tests.cmake)
+list(FILTER VORNEL_EXTRA_TEST_CMAKE EXCLUDE REGEX "/tests/e2e/wine/")
 foreach(extra ${VORNEL_EXTRA_TEST_CMAKE})
   include(${extra})
 endforeach()
+
+add_test(NAME core_includes_no_os_header COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_core_includes.sh)

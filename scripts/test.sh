@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs what is missing, builds all three builds and runs every test layer:
+# native (unit, scenario, Linux end to end), AddressSanitizer + UndefinedBehaviorSanitizer,
+# ThreadSanitizer for the concurrency tests, Windows under Wine, and short fuzzing runs.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+jobs=$(nproc 2>/dev/null || echo 2)
+step() { printf '\n==== %s\n' "$*"; }
+
+step "native build and tests"
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build/linux
+ctest --test-dir build/linux --output-on-failure -j "$jobs" -LE tsan
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON -DVORNEL_BENCHMARKS=OFF >/dev/null
+ninja -C build/asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE tsan
+
+step "ThreadSanitizer"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_TSAN=ON -DVORNEL_BENCHMARKS=OFF >/dev/null
+ninja -C build/tsan
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -L tsan
+
+step "Windows build and tests under Wine"
+cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" >/dev/null
+ninja -C build/win32
+ctest --test-dir build/win32 --output-on-failure
+
+step "fuzz targets, short runs over the corpus"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DVORNEL_FUZZERS=ON -DVORNEL_SANITIZE=ON -DVORNEL_TESTS=OFF \
+  -DVORNEL_BENCHMARKS=OFF >/dev/null
+ninja -C build/fuzz
+tests/fuzz/run.sh build/fuzz 20000
+
+step "all tests passed"

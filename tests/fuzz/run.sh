@@ -1,0 +1,21 @@
+#!/bin/sh
+# Runs every fuzz target of a fuzz build for a fixed number of runs over its corpus.
+#   tests/fuzz/run.sh BUILD_DIR RUNS        e.g. tests/fuzz/run.sh build/fuzz 20000
+# A longer search: tests/fuzz/run.sh build/fuzz 0 runs each target until stopped
+# (-max_total_time can be added through FUZZ_FLAGS).
+set -eu
+build=$1
+runs=$2
+here=$(cd "$(dirname "$0")" && pwd)
+for target in "$build"/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$here/corpus/${name#fuzz_}"
+  mkdir -p "$corpus"
+  work=$(mktemp -d)
+  echo "fuzzing $name ($runs runs)"
+  # New inputs go to a scratch directory, so the repository's corpus stays as committed.
+  # shellcheck disable=SC2086
+  "$target" -runs="$runs" ${FUZZ_FLAGS:-} "$work" "$corpus" 2>&1 | tail -n 3
+  rm -rf "$work"
+done
