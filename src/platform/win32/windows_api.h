@@ -1,0 +1,18 @@
+// The one header of the Windows backend that includes <windows.h>: lean, without the min and
+// max macros, for the Windows version the library targets.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601
+#endif
+#ifndef WINVER
+#define WINVER _WIN32_WINNT
+#endif
+
+#include <windows.h>
