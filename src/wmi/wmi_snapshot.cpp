@@ -1,32 +1,86 @@
-// The process-wide snapshot of WMI values and the dispatcher that loads it on first use.
-// Until this build connects to WMI, every load fails, so each probe uses its native source.
-#include <array>
+// The snapshot's lifecycle and the dispatcher over it. One load runs at a time; a reader
+// that finds the snapshot loaded takes no lock. A load that found no connection leaves the
+// snapshot unloaded, and the next request tries again from the start.
+#include "wmi/wmi_snapshot.h"
 
+#include <mutex>
+#include <new>
+
+#include "wmi/wmi_catalogue.h"
+#include "wmi/wmi_connection.h"
 #include "wmi/wmi_getters.h"
 
 namespace vornel {
 namespace {
 
-struct WmiSnapshot {
-  bool loaded = false;
-  std::array<std::string, kWmiSlotCount> slots;
+WmiSnapshot g_snapshot;
+std::mutex g_loadLock;
+// A request that arrives on the thread that is loading (a host callback run while a COM
+// call waits) finds no values rather than waiting for itself.
+thread_local bool t_loading = false;
+
+// Marks this thread as loading for as long as the load runs, however it ends.
+struct LoadingOnThisThread {
+  LoadingOnThisThread() { t_loading = true; }
+  ~LoadingOnThisThread() { t_loading = false; }
 };
 
-WmiSnapshot g_snapshot;
+// Leaves the connection on every path out of a load that connected.
+struct DisconnectOnExit {
+  ~DisconnectOnExit() { WmiDisconnect(); }
+};
 
-int WmiLoadSnapshot() { return 1; }
+std::array<std::string, kWmiSlotCount> CutToSlots(const WmiCollectedValues& values) {
+  std::array<std::string, kWmiSlotCount> slots;
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = values[i].substr(0, kWmiSlotTextLimits[i]);
+  return slots;
+}
+
+bool EnsureLoaded() {
+  if (g_snapshot.loaded.load(std::memory_order_acquire)) return true;
+  if (t_loading) return false;
+  std::lock_guard<std::mutex> lock(g_loadLock);
+  if (g_snapshot.loaded.load(std::memory_order_relaxed)) return true;
+  {
+    const LoadingOnThisThread loading;
+    if (WmiLoadSnapshot() != 0) return false;
+  }
+  g_snapshot.loaded.store(true, std::memory_order_release);
+  return true;
+}
 
 }  // namespace
 
-std::int32_t WmiGetValues(std::uint32_t flags, std::vector<std::string>& values) {
-  if (!g_snapshot.loaded) {
-    if (WmiLoadSnapshot() != 0) return -1;
-    g_snapshot.loaded = true;
+int WmiLoadSnapshot() {
+  WmiCollectedValues values;
+  if (WmiConnect() < 0) return 1;
+  const DisconnectOnExit disconnect;
+  const WmiConnection& connection = TheWmiConnection();
+  if (connection.locator == platform::kNoHandle || connection.services == platform::kNoHandle) return 2;
+  try {
+    if (RunWmiCatalogue(connection.services, values) == WmiCatalogueOutcome::Refused) return 0;
+    // Built aside first, so the slots are written all at once or not at all.
+    std::array<std::string, kWmiSlotCount> slots = CutToSlots(values);
+    g_snapshot.slots = std::move(slots);
+  } catch (const std::bad_alloc&) {
+    // An interrupted run counts as finished with no values.
   }
+  return 0;
+}
+
+void WmiResetSnapshot() {
+  std::lock_guard<std::mutex> lock(g_loadLock);
+  g_snapshot.loaded.store(false, std::memory_order_relaxed);
+  for (std::string& slot : g_snapshot.slots) slot.clear();
+  TheWmiConnection() = WmiConnection{};
+}
+
+std::int32_t WmiGetValues(std::uint32_t flags, std::vector<std::string>& values) {
+  if (!EnsureLoaded()) return -1;
   for (int slot = 0; slot < kWmiSlotCount; ++slot) {
     if (flags & (1u << slot)) values.push_back(g_snapshot.slots[static_cast<std::size_t>(slot)]);
   }
-  for (const auto& value : values) {
+  for (const std::string& value : values) {
     if (value.empty()) return -3;
   }
   return 0;

@@ -1,0 +1,57 @@
+# Windows build (32-bit, MinGW): VornelDll.dll with its import library, the vornel program and,
+# with tests on, the Wine test hosts. The C and C++ runtimes and winpthreads are linked in
+# statically, so the library needs only Windows's own DLLs.
+enable_language(RC)
+
+file(GLOB VORNEL_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
+
+set(VORNEL_WIN32_SYSTEM_LIBRARIES advapi32 ole32 oleaut32 wbemuuid uuid)
+add_link_options(-static)
+
+add_library(vornel_platform_win32 OBJECT ${VORNEL_WIN32_SOURCES})
+target_include_directories(vornel_platform_win32 PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+
+# VornelDll.dll: the core over the Windows backend. The module-definition file alone decides
+# the exports (nothing is marked dllexport), so only the eighteen undecorated names appear.
+add_library(vornel_dll SHARED $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>
+                              ${CMAKE_SOURCE_DIR}/src/api/VornelDll.def)
+set_target_properties(vornel_dll PROPERTIES
+  OUTPUT_NAME VornelDll
+  PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  # The linker's own import library has only the undecorated names, which a stdcall host
+  # cannot link against; it is kept out of the way of the real one below.
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linker-import-library)
+target_link_options(vornel_dll PRIVATE -Wl,--enable-stdcall-fixup)
+target_link_libraries(vornel_dll PRIVATE ${VORNEL_WIN32_SYSTEM_LIBRARIES})
+
+# libVornelDll.dll.a beside the DLL: the stdcall names hosts refer to, imported by the
+# undecorated names the DLL exports.
+set(VORNEL_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/libVornelDll.dll.a)
+add_custom_command(OUTPUT ${VORNEL_IMPORT_LIBRARY}
+  COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_SOURCE_DIR}/src/api/VornelDll.imports.def
+          --dllname VornelDll.dll --kill-at --output-lib ${VORNEL_IMPORT_LIBRARY}
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/api/VornelDll.imports.def
+  COMMENT "Making the import library libVornelDll.dll.a"
+  VERBATIM)
+add_custom_target(vornel_import_library ALL DEPENDS ${VORNEL_IMPORT_LIBRARY})
+add_library(vornel_dll_import INTERFACE)
+target_link_libraries(vornel_dll_import INTERFACE ${VORNEL_IMPORT_LIBRARY})
+target_include_directories(vornel_dll_import INTERFACE ${CMAKE_SOURCE_DIR}/include)
+add_dependencies(vornel_dll_import vornel_import_library vornel_dll)
+
+# The vornel program: loads VornelDll.dll from its own directory.
+add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_win32.cpp)
+set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
+add_dependencies(vornel_cli vornel_dll)
+
+if(VORNEL_TESTS)
+  enable_testing()
+  # The core over the Windows backend as a static library, for hosts that drive the backend
+  # itself.
+  add_library(vornel_win32_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>)
+  target_include_directories(vornel_win32_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(vornel_win32_core PUBLIC ${VORNEL_WIN32_SYSTEM_LIBRARIES})
+  include(${CMAKE_SOURCE_DIR}/tests/e2e/wine/tests.cmake)
+endif()

@@ -1,0 +1,155 @@
+// Dynamic libraries: a library is loaded only by the exact path given, entries are looked up
+// with dlsym, and a library is closed only as often as this backend opened it.
+//
+// "kernel32.dll" is the backend itself: GetModuleHandleA of that name answers a built-in
+// module whose entries are the kernel services of this backend (GetNativeSystemInfo among
+// them), so code that asks for them by name, as Windows code does, finds them.
+#include "platform/linux/libraries_linux.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "platform/linux/file_tree.h"
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+const char* const kBuiltInEntries[] = {
+    "GetVersionExA",         "GetSystemDirectoryA", "GetLogicalDriveStringsA", "GetDriveTypeA",
+    "GetVolumeInformationA", "GetDiskFreeSpaceExA", "GetComputerNameA",        "GetSystemInfo",
+    "GetNativeSystemInfo",   "GetCurrentProcessId", "IsDBCSLeadByte",
+};
+constexpr std::size_t kBuiltInEntryCount = sizeof kBuiltInEntries / sizeof kBuiltInEntries[0];
+const char kBuiltInModule = 0;  // its address is the module handle
+
+Handle BuiltInModuleHandle() { return reinterpret_cast<Handle>(&kBuiltInModule); }
+
+Handle BuiltInEntryHandle(std::size_t index) { return reinterpret_cast<Handle>(&kBuiltInEntries[index]); }
+
+bool IsBuiltInEntry(Handle entry) {
+  for (std::size_t i = 0; i < kBuiltInEntryCount; ++i) {
+    if (entry == BuiltInEntryHandle(i)) return true;
+  }
+  return false;
+}
+
+bool SameModuleName(const std::string& name, const char* builtIn) {
+  if (name.size() != std::strlen(builtIn)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != builtIn[i]) return false;
+  }
+  return true;
+}
+
+// The file holding `address` from the process's own map, for objects dladdr names by a
+// relative path.
+std::optional<std::string> MappedFileOf(const void* address) {
+  const auto maps = ReadTreeFile("/proc/self/maps", 16 * 1024 * 1024);
+  if (!maps) return std::nullopt;
+  const auto where = reinterpret_cast<std::uintptr_t>(address);
+  std::istringstream lines(*maps);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long low = 0, high = 0;
+    int pathStart = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &low, &high, &pathStart) < 2) continue;
+    if (where < low || where >= high || pathStart <= 0) continue;
+    std::string path = line.substr(static_cast<std::size_t>(pathStart));
+    if (path.empty() || path[0] != '/') return std::nullopt;
+    return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Handle> LinuxLibraries::LoadLibraryA(const std::string& path) {
+  // A name without a directory would be searched for along the library path: load only the
+  // file named.
+  if (path.find('/') == std::string::npos) return std::nullopt;
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  const Handle handle = reinterpret_cast<Handle>(library);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_loaded[handle];
+  return handle;
+}
+
+std::optional<Handle> LinuxLibraries::GetModuleHandleA(const std::string& name) {
+  if (SameModuleName(name, "kernel32.dll") || SameModuleName(name, "kernel32")) return BuiltInModuleHandle();
+  if (name.empty()) return std::nullopt;
+  // Only a module already loaded; the reference RTLD_NOLOAD takes is given back at once, as
+  // GetModuleHandleA takes none.
+  void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return std::nullopt;
+  ::dlclose(module);
+  const Handle handle = reinterpret_cast<Handle>(module);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_looked[handle] = name;
+  return handle;
+}
+
+std::optional<Handle> LinuxLibraries::GetProcAddress(Handle module, const std::string& name) {
+  if (module == BuiltInModuleHandle()) {
+    for (std::size_t i = 0; i < kBuiltInEntryCount; ++i) {
+      if (name == kBuiltInEntries[i]) return BuiltInEntryHandle(i);
+    }
+    return std::nullopt;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  void* entry = nullptr;
+  if (m_loaded.count(module) != 0) {
+    entry = ::dlsym(reinterpret_cast<void*>(module), name.c_str());  // held open by this backend
+  } else if (const auto looked = m_looked.find(module); looked != m_looked.end()) {
+    // A module found by name holds no reference of ours: look it up again, so that one
+    // unloaded since is never touched.
+    void* again = ::dlopen(looked->second.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (again == reinterpret_cast<void*>(module)) entry = ::dlsym(again, name.c_str());
+    if (again != nullptr) ::dlclose(again);
+    if (again != reinterpret_cast<void*>(module)) m_looked.erase(looked);
+  }
+  if (entry == nullptr) return std::nullopt;
+  return reinterpret_cast<Handle>(entry);
+}
+
+void LinuxLibraries::FreeLibrary(Handle module) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto loaded = m_loaded.find(module);
+    if (loaded == m_loaded.end()) return;  // not opened here (or the built-in module): nothing to close
+    if (--loaded->second == 0) m_loaded.erase(loaded);
+  }
+  ::dlclose(reinterpret_cast<void*>(module));
+}
+
+void LinuxLibraries::CallBufferEntry(Handle entry, char* buffer) {
+  if (entry == kNoHandle || IsBuiltInEntry(entry)) return;  // built-in entries take no buffer
+  using BufferEntry = void (*)(char*);
+  const auto function = reinterpret_cast<BufferEntry>(entry);
+  function(buffer);
+}
+
+std::optional<std::string> LinuxLibraries::LibraryDirectory() {
+  const void* self = reinterpret_cast<const void*>(&BuiltInModuleHandle);
+  Dl_info info{};
+  if (::dladdr(self, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+    return DirectoryWithSeparator(info.dli_fname);
+  }
+  const auto mapped = MappedFileOf(self);
+  if (!mapped) return std::nullopt;
+  return DirectoryWithSeparator(*mapped);
+}
+
+std::optional<std::string> LinuxLibraries::HostExecutableDirectory() {
+  const auto executable = ReadTreeLink("/proc/self/exe");
+  if (!executable || executable->empty() || (*executable)[0] != '/') return std::nullopt;
+  return DirectoryWithSeparator(*executable);
+}
+
+std::string LinuxLibraries::LibraryFileName(const std::string& stem) { return "lib" + stem + ".so"; }
+
+}  // namespace vornel::platform::linux_backend

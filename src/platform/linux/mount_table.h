@@ -1,0 +1,43 @@
+// The mount table (/proc/self/mountinfo) and the drive letters the backend gives its mounts:
+// the file system at "/" is C; other mounts backed by a block device or a network file system
+// get D, E, ... in mount order, one letter per file system.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::platform::linux_backend {
+
+struct MountEntry {
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::string root;        // the directory of the file system this mount shows
+  std::string mountPoint;  // where it is mounted, escapes decoded
+  std::string options;     // per-mount options ("rw,relatime")
+  std::string fsType;      // "ext4", "nfs4", "fuse.sshfs"
+  std::string source;      // "/dev/sda1", "server:/export"
+};
+
+// The lines of a mountinfo text that parse; others are skipped.
+std::vector<MountEntry> ParseMountInfo(const std::string& text);
+
+struct Drive {
+  char letter = 'C';
+  MountEntry mount;
+  std::string blockDevice;  // kernel name of the backing block device ("sda1"); empty if none
+  std::uint32_t type = 0;   // a kDrive* value of platform/kernel.h
+};
+
+// The drives of the current mount table, C first. C is always present, even when the mount
+// table cannot be read (it then stands for "/" with nothing else known).
+std::vector<Drive> AssignDrives();
+
+// The drive named by "X:", "X:\" or "X:/" (letter in either case); nullopt for anything else
+// or a letter no mount has.
+std::optional<Drive> FindDrive(const std::string& rootPath);
+
+bool IsNetworkFileSystem(const std::string& fsType);
+
+}  // namespace vornel::platform::linux_backend

@@ -1,0 +1,33 @@
+// The Linux backend: one object per area, answered from the machine's own sources. IP
+// Helper, sockets, device I/O control and firmware memory are not offered yet and fail as
+// Windows fails without them.
+#include "platform/linux/com_linux.h"
+#include "platform/linux/kernel_linux.h"
+#include "platform/linux/libraries_linux.h"
+#include "platform/linux/processor_linux.h"
+#include "platform/linux/registry_linux.h"
+#include "platform/linux/resources_linux.h"
+#include "platform/linux/wmi_provider.h"
+#include "platform/platform.h"
+#include "platform/unavailable.h"
+
+namespace vornel::platform {
+
+Platform& Current() {
+  static linux_backend::LinuxKernel kernel;
+  static linux_backend::LinuxRegistry registry;
+  static linux_backend::LinuxCom com;
+  static UnavailableIpHelper ipHelper;
+  static UnavailableSockets sockets;
+  static UnavailableDeviceIo deviceIo;
+  static UnavailableFirmwareAccess firmware;
+  static linux_backend::LinuxProcessor processor;
+  static linux_backend::LinuxLibraries libraries;
+  static linux_backend::LinuxHostResources resources;
+  static Platform platform{kernel,    registry,  com,      linux_backend::LinuxWmi(),
+                           ipHelper,  sockets,   deviceIo, firmware,
+                           processor, libraries, resources};
+  return platform;
+}
+
+}  // namespace vornel::platform

@@ -1,0 +1,130 @@
+// The registry view: key paths compare without regard to ASCII case, as in Windows, and
+// values come back under Windows' buffer rules (ERROR_MORE_DATA with the needed size when
+// the buffer is too small; a REG_SZ counts its terminator).
+#include "platform/linux/registry_linux.h"
+
+#include "platform/linux/file_tree.h"
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+constexpr std::uint32_t kErrorInvalidHandle = 6;
+constexpr char kDmiBiosDatePath[] = "/sys/class/dmi/id/bios_date";
+
+// Access bits that would change the registry; this view only reads.
+constexpr std::uint32_t kWriteAccess = 0x00010000u /* DELETE */ | 0x00040000u /* WRITE_DAC */ |
+                                       0x00080000u /* WRITE_OWNER */ | 0x0002u /* KEY_SET_VALUE */ |
+                                       0x0004u /* KEY_CREATE_SUB_KEY */ | 0x0020u /* KEY_CREATE_LINK */;
+
+// The keys of the view, canonical spelling. The network class's per-interface Connection
+// keys (SYSTEM\CurrentControlSet\Control\Network\{class}\{interface}\Connection) join here.
+const char* const kKeys[] = {
+    "HARDWARE",
+    "HARDWARE\\DESCRIPTION",
+    "HARDWARE\\DESCRIPTION\\System",
+};
+constexpr char kSystemKey[] = "HARDWARE\\DESCRIPTION\\System";
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> CanonicalKey(const std::string& path) {
+  for (const char* key : kKeys) {
+    if (SameName(path, key)) return std::string(key);
+  }
+  return std::nullopt;
+}
+
+bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+RegistryValue StringValue(const std::string& text, std::uint32_t bufferSize) {
+  RegistryValue value;
+  value.type = kRegSz;
+  value.dataSize = static_cast<std::uint32_t>(text.size() + 1);
+  if (bufferSize < value.dataSize) {
+    value.status = kErrorMoreData;
+    return value;
+  }
+  value.status = kErrorSuccess;
+  value.data.assign(text.begin(), text.end());
+  value.data.push_back(0);
+  return value;
+}
+
+RegistryValue SystemKeyValue(const std::string& valueName, std::uint32_t bufferSize) {
+  if (SameName(valueName, "SystemBiosDate")) {
+    const auto raw = ReadTreeAttribute(kDmiBiosDatePath);
+    if (const auto date = raw ? RegistryBiosDate(*raw) : std::nullopt) return StringValue(*date, bufferSize);
+  }
+  return RegistryValue{};  // ERROR_FILE_NOT_FOUND
+}
+
+}  // namespace
+
+std::optional<std::string> RegistryBiosDate(const std::string& dmiBiosDate) {
+  std::string date = dmiBiosDate;
+  while (!date.empty() && (date.back() == ' ' || date.back() == '\n' || date.back() == '\r' || date.back() == '\t')) {
+    date.pop_back();
+  }
+  if (date.size() != 10 && date.size() != 8) return std::nullopt;
+  if (!IsDigits(date, 0, 2) || date[2] != '/' || !IsDigits(date, 3, 2) || date[5] != '/' ||
+      !IsDigits(date, 6, date.size() - 6)) {
+    return std::nullopt;
+  }
+  if (date.size() == 10) date.erase(6, 2);  // MM/DD/YYYY -> MM/DD/YY
+  return date;
+}
+
+std::optional<std::string> LinuxRegistry::KeyPath(Handle key) {
+  if (key == kLocalMachineKey) return std::string();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto open = m_openKeys.find(key);
+  if (open == m_openKeys.end()) return std::nullopt;
+  return open->second;
+}
+
+std::optional<Handle> LinuxRegistry::RegOpenKeyExA(Handle parent, const std::string& path, std::uint32_t access) {
+  if ((access & kWriteAccess) != 0) return std::nullopt;
+  const auto parentPath = KeyPath(parent);
+  if (!parentPath) return std::nullopt;
+  const std::string full = parentPath->empty() ? path : path.empty() ? *parentPath : *parentPath + "\\" + path;
+  const auto canonical = full.empty() ? std::optional<std::string>(std::string()) : CanonicalKey(full);
+  if (!canonical) return std::nullopt;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  while (m_nextHandle == kNoHandle || m_nextHandle == kLocalMachineKey || m_openKeys.count(m_nextHandle) != 0) {
+    ++m_nextHandle;
+  }
+  const Handle handle = m_nextHandle++;
+  m_openKeys.emplace(handle, *canonical);
+  return handle;
+}
+
+RegistryValue LinuxRegistry::RegQueryValueExA(Handle key, const std::string& valueName, std::uint32_t bufferSize) {
+  const auto path = KeyPath(key);
+  if (!path) {
+    RegistryValue invalid;
+    invalid.status = kErrorInvalidHandle;
+    return invalid;
+  }
+  if (*path == kSystemKey) return SystemKeyValue(valueName, bufferSize);
+  return RegistryValue{};
+}
+
+void LinuxRegistry::RegCloseKey(Handle key) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_openKeys.erase(key);
+}
+
+}  // namespace vornel::platform::linux_backend

@@ -1,0 +1,252 @@
+// BIOS, processors, operating system, computer system and disk drives for the WMI provider,
+// from /sys/class/dmi/id, /proc/cpuinfo and the CPU topology, the kernel's host name,
+// /sys/block and the udev database.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include <unistd.h>
+
+#include "platform/linux/file_tree.h"
+#include "platform/linux/kernel_linux.h"
+#include "platform/linux/wmi_files.h"
+#include "platform/linux/wmi_objects.h"
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+std::string TrimEnd(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+std::string TrimBoth(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : TrimEnd(text.substr(first));
+}
+
+bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+// "MM/DD/YYYY" as a CIM date-time "YYYYMMDD000000.000000+000".
+std::optional<std::string> CimReleaseDate(const std::optional<std::string>& biosDate) {
+  if (!biosDate || biosDate->size() != 10) return std::nullopt;
+  const std::string& d = *biosDate;
+  if (d[2] != '/' || d[5] != '/' || !AllDigits(d, 0, 2) || !AllDigits(d, 3, 2) || !AllDigits(d, 6, 4)) {
+    return std::nullopt;
+  }
+  return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2) + "000000.000000+000";
+}
+
+std::optional<std::string> DmiText(const char* name) {
+  const auto line = ReadTreeAttribute(std::string("/sys/class/dmi/id/") + name);
+  if (!line) return std::nullopt;
+  return TrimEnd(*line);
+}
+
+// A CPU list such as "0-3,8,10-11"; nullopt when it does not parse.
+std::optional<std::vector<long>> ParseCpuList(const std::string& text) {
+  constexpr long kMostCpus = 1 << 16;
+  std::vector<long> cpus;
+  const std::string list = TrimEnd(text);
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string range = list.substr(start, end - start);
+    char* rest = nullptr;
+    const long first = std::strtol(range.c_str(), &rest, 10);
+    long last = first;
+    if (rest == range.c_str()) return std::nullopt;
+    if (*rest == '-') {
+      const char* from = rest + 1;
+      last = std::strtol(from, &rest, 10);
+      if (rest == from) return std::nullopt;
+    }
+    if (*rest != '\0' || first < 0 || last < first || last >= kMostCpus) return std::nullopt;
+    for (long cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
+    start = end + 1;
+  }
+  return cpus;
+}
+
+// Physical packages: each online CPU not yet seen opens a package and marks its siblings.
+std::size_t CountPackages() {
+  const auto online = ReadTreeAttribute("/sys/devices/system/cpu/online");
+  const auto cpus = online ? ParseCpuList(*online) : std::nullopt;
+  if (!cpus || cpus->empty()) return 1;
+  std::set<long> seen;
+  std::size_t packages = 0;
+  for (const long cpu : *cpus) {
+    if (seen.count(cpu) != 0) continue;
+    const std::string topology = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+    auto siblings = ReadTreeAttribute(topology + "package_cpus_list");
+    if (!siblings) siblings = ReadTreeAttribute(topology + "core_siblings_list");
+    const auto members = siblings ? ParseCpuList(*siblings) : std::nullopt;
+    if (!members) return std::max<std::size_t>(packages, 1);
+    seen.insert(members->begin(), members->end());
+    seen.insert(cpu);
+    ++packages;
+  }
+  return std::max<std::size_t>(packages, 1);
+}
+
+// "model name" of the first processor record of /proc/cpuinfo.
+std::optional<std::string> CpuinfoModelName() {
+  const auto record = ReadTreeFirstRecord("/proc/cpuinfo");
+  if (!record) return std::nullopt;
+  std::size_t start = 0;
+  while (start < record->size()) {
+    std::size_t end = record->find('\n', start);
+    if (end == std::string::npos) end = record->size();
+    const std::string line = record->substr(start, end - start);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos && TrimBoth(line.substr(0, colon)) == "model name") {
+      return TrimBoth(line.substr(colon + 1));
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CpuidBrand(const LinuxWmiSources& sources) {
+  if (!sources.cpuid || sources.cpuid(0x80000000u).eax < 0x80000004u) return std::nullopt;
+  std::string brand;
+  for (std::uint32_t leaf = 0x80000002u; leaf <= 0x80000004u; ++leaf) {
+    const CpuidRegisters regs = sources.cpuid(leaf);
+    for (const std::uint32_t word : {regs.eax, regs.ebx, regs.ecx, regs.edx}) {
+      for (int b = 0; b < 4; ++b) brand.push_back(static_cast<char>((word >> (8 * b)) & 0xFF));
+    }
+  }
+  brand.resize(brand.find('\0') == std::string::npos ? brand.size() : brand.find('\0'));
+  const std::string trimmed = TrimBoth(brand);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+std::optional<std::string> ProcessorId(const LinuxWmiSources& sources) {
+  if (!sources.cpuid) return std::nullopt;
+  const CpuidRegisters leaf1 = sources.cpuid(1);
+  char text[17];
+  std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(leaf1.edx), static_cast<unsigned>(leaf1.eax));
+  return std::string(text);
+}
+
+// The computer name as the kernel services give it, from the kernel's host name.
+std::optional<std::string> ComputerName() {
+  std::optional<std::string> host = ReadTreeAttribute("/proc/sys/kernel/hostname");
+  if (!host) {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return std::nullopt;
+    host = std::string(name);
+  }
+  const std::string computerName = ComputerNameFromHostName(*host);
+  if (computerName.empty()) return std::nullopt;
+  return computerName;
+}
+
+bool LettersFrom(const std::string& name, std::size_t from) {
+  if (name.size() <= from) return false;
+  return std::all_of(name.begin() + static_cast<long>(from), name.end(),
+                     [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool DigitsBetween(const std::string& name, std::size_t from, std::size_t to) {
+  return to > from && AllDigits(name, from, to - from);
+}
+
+// sd*, vd*, xvd*, hd* with letters; nvme<N>n<M>; mmcblk<N>. Partitions and the hidden paths of
+// multipath namespaces are not disks.
+bool IsDiskName(const std::string& name) {
+  for (const char* prefix : {"sd", "vd", "xvd", "hd"}) {
+    const std::string p = prefix;
+    if (name.compare(0, p.size(), p) == 0 && LettersFrom(name, p.size())) return true;
+  }
+  if (name.compare(0, 4, "nvme") == 0) {
+    const std::size_t n = name.find('n', 4);
+    return n != std::string::npos && DigitsBetween(name, 4, n) && DigitsBetween(name, n + 1, name.size());
+  }
+  if (name.compare(0, 6, "mmcblk") == 0) return DigitsBetween(name, 6, name.size());
+  return false;
+}
+
+std::optional<std::string> NonEmpty(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string value = TrimEnd(*text);
+  if (value.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+  return value;
+}
+
+// The unit serial number page: byte 1 the page code 0x80, bytes 2-3 the length.
+std::optional<std::string> SerialFromVpdPage80(const std::optional<std::string>& page) {
+  constexpr std::size_t kHeader = 4;
+  if (!page || page->size() < kHeader || static_cast<unsigned char>((*page)[1]) != 0x80) return std::nullopt;
+  const std::size_t declared = (static_cast<unsigned char>((*page)[2]) << 8) | static_cast<unsigned char>((*page)[3]);
+  const std::size_t length = std::min(declared, page->size() - kHeader);
+  std::string serial = page->substr(kHeader, length);
+  serial.resize(std::min(serial.size(), serial.find('\0')));
+  return NonEmpty(serial);
+}
+
+std::optional<std::string> DiskSerial(const std::string& name) {
+  const std::string block = "/sys/block/" + name;
+  if (auto serial = NonEmpty(ReadTreeAttribute(block + "/device/serial"))) return serial;
+  if (auto serial = NonEmpty(ReadTreeAttribute(block + "/serial"))) return serial;
+  if (const auto dev = ReadTreeAttribute(block + "/dev")) {
+    if (auto serial = NonEmpty(ReadUdevProperty("b" + TrimEnd(*dev), "ID_SERIAL_SHORT"))) return serial;
+  }
+  return SerialFromVpdPage80(ReadTreeFile(block + "/device/vpd_pg80", 4096));
+}
+
+}  // namespace
+
+std::vector<WmiObject> BiosObjects() {
+  return {{
+      TextProperty("SerialNumber", DmiText("product_serial")),
+      TextProperty("ReleaseDate", CimReleaseDate(DmiText("bios_date"))),
+  }};
+}
+
+std::vector<WmiObject> ProcessorObjects(const LinuxWmiSources& sources) {
+  auto name = CpuinfoModelName();
+  if (!name || name->empty()) name = CpuidBrand(sources);
+  const auto id = ProcessorId(sources);
+  std::vector<WmiObject> objects;
+  const std::size_t packages = CountPackages();
+  for (std::size_t i = 0; i < packages; ++i) objects.push_back({TextProperty("Name", name), TextProperty("ProcessorId", id)});
+  return objects;
+}
+
+std::vector<WmiObject> OperatingSystemObjects() {
+  return {{TextProperty("CSName", ComputerName())}};
+}
+
+std::vector<WmiObject> ComputerSystemObjects() {
+  return {{
+      TextProperty("Manufacturer", DmiText("sys_vendor")),
+      TextProperty("Model", DmiText("product_name")),
+  }};
+}
+
+std::vector<WmiObject> DiskDriveObjects() {
+  std::vector<std::string> names = ListTreeDirectory("/sys/block");
+  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !IsDiskName(n); }),
+              names.end());
+  std::sort(names.begin(), names.end());
+  std::vector<WmiObject> objects;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    objects.push_back({
+        TextProperty("SerialNumber", DiskSerial(names[i])),
+        TextProperty("DeviceID", "\\\\.\\PHYSICALDRIVE" + std::to_string(i)),
+    });
+  }
+  return objects;
+}
+
+}  // namespace vornel::platform::linux_backend

@@ -1,0 +1,84 @@
+// Typed property values of the Linux WMI provider and the sources of this machine.
+#include "platform/linux/wmi_objects.h"
+
+#include <arpa/inet.h>
+#include <cpuid.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <memory>
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+CpuidRegisters ExecuteCpuid(std::uint32_t leaf) {
+  CpuidRegisters regs;
+  __cpuid_count(leaf, 0, regs.eax, regs.ebx, regs.ecx, regs.edx);
+  return regs;
+}
+
+struct IfaddrsFree {
+  void operator()(ifaddrs* list) const { ::freeifaddrs(list); }
+};
+
+std::vector<std::string> InterfaceIpv4Addresses(const std::string& interfaceName) {
+  std::vector<std::string> addresses;
+  ifaddrs* raw = nullptr;
+  if (::getifaddrs(&raw) != 0) return addresses;
+  const std::unique_ptr<ifaddrs, IfaddrsFree> list(raw);
+  for (const ifaddrs* entry = raw; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if (entry->ifa_name == nullptr || interfaceName != entry->ifa_name) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) addresses.emplace_back(text);
+  }
+  return addresses;
+}
+
+}  // namespace
+
+LinuxWmiSources MachineWmiSources() {
+  LinuxWmiSources sources;
+  sources.cpuid = ExecuteCpuid;
+  sources.ipv4Addresses = InterfaceIpv4Addresses;
+  return sources;
+}
+
+WmiProperty TextProperty(const std::string& name, const std::optional<std::string>& text) {
+  WmiProperty property{name, {}, kCimString};
+  if (text) {
+    property.value.kind = WmiValue::Kind::Text;
+    property.value.text = *text;
+  } else {
+    property.value.kind = WmiValue::Kind::Null;
+  }
+  return property;
+}
+
+WmiProperty BoolProperty(const std::string& name, bool truth) {
+  WmiProperty property{name, {}, kCimBoolean};
+  property.value.kind = WmiValue::Kind::Bool;
+  property.value.truth = truth;
+  return property;
+}
+
+WmiProperty Uint16Property(const std::string& name, std::int32_t number) {
+  WmiProperty property{name, {}, kCimUint16};
+  property.value.kind = WmiValue::Kind::Int32;
+  property.value.integer = number;
+  return property;
+}
+
+WmiProperty TextListProperty(const std::string& name, const std::vector<std::string>& list) {
+  WmiProperty property{name, {}, kCimString | kCimFlagArray};
+  if (list.empty()) {
+    property.value.kind = WmiValue::Kind::Null;
+  } else {
+    property.value.kind = WmiValue::Kind::TextList;
+    property.value.list = list;
+  }
+  return property;
+}
+
+}  // namespace vornel::platform::linux_backend

@@ -1,0 +1,52 @@
+// The objects the Linux WMI provider hands out: named, typed property values, and the
+// machine sources they are read from.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/processor.h"
+#include "platform/wmi.h"
+
+namespace vornel::platform::linux_backend {
+
+// CIM types of the properties the provider answers.
+constexpr std::int32_t kCimBoolean = 11;
+constexpr std::int32_t kCimUint16 = 18;
+
+struct WmiProperty {
+  std::string name;
+  WmiValue value;
+  std::int32_t cimType = kCimString;
+};
+using WmiObject = std::vector<WmiProperty>;
+
+// What the answers come from besides the backend's file tree (which tests point at a
+// fixture): the processor and the interfaces' addresses, replaceable in tests.
+struct LinuxWmiSources {
+  std::function<CpuidRegisters(std::uint32_t leaf)> cpuid;
+  // The IPv4 addresses of one interface, in dotted form.
+  std::function<std::vector<std::string>(const std::string& interfaceName)> ipv4Addresses;
+};
+
+// The sources of this machine: the CPUID instruction and the interfaces' addresses.
+LinuxWmiSources MachineWmiSources();
+
+WmiProperty TextProperty(const std::string& name, const std::optional<std::string>& text);
+WmiProperty BoolProperty(const std::string& name, bool truth);
+WmiProperty Uint16Property(const std::string& name, std::int32_t number);
+WmiProperty TextListProperty(const std::string& name, const std::vector<std::string>& list);
+
+// One object list per query of the catalogue.
+std::vector<WmiObject> NetworkAdapterObjects();
+std::vector<WmiObject> AdapterConfigurationObjects(const LinuxWmiSources& sources, const std::string& mac);
+std::vector<WmiObject> BiosObjects();
+std::vector<WmiObject> ProcessorObjects(const LinuxWmiSources& sources);
+std::vector<WmiObject> OperatingSystemObjects();
+std::vector<WmiObject> ComputerSystemObjects();
+std::vector<WmiObject> DiskDriveObjects();
+
+}  // namespace vornel::platform::linux_backend

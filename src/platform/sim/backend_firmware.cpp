@@ -1,0 +1,214 @@
+// Physical memory, IDE ports and descriptor tables of the simulated machine. The firmware
+// area 0xF0000..0xFFFFF comes from the machine; other physical bytes read as zero. The
+// primary IDE channel has at most a master drive that answers IDENTIFY DEVICE word by word.
+#include "platform/sim/backend.h"
+#include "platform/sim/sim_state.h"
+
+namespace vornel::sim::detail {
+namespace {
+
+using platform::NtStatus;
+
+constexpr NtStatus kStatusInvalidHandle = static_cast<NtStatus>(0xC0000008u);
+constexpr NtStatus kStatusNotMappedView = static_cast<NtStatus>(0xC0000019u);
+constexpr NtStatus kStatusInvalidViewSize = static_cast<NtStatus>(0xC000001Fu);
+constexpr NtStatus kStatusMappedAlignment = static_cast<NtStatus>(0xC0000220u);
+constexpr std::uint32_t kSectionMapRead = 4;
+constexpr std::uint32_t kLargestView = 1u << 24;
+constexpr std::uint64_t kOneMegabyte = 0x100000;
+
+constexpr std::uint16_t kIdeData = 0x1F0;
+constexpr std::uint16_t kIdeDriveHead = 0x1F6;
+constexpr std::uint16_t kIdeStatusCommand = 0x1F7;
+constexpr std::uint32_t kStatusReady = 0x50;      // DRDY | DSC
+constexpr std::uint32_t kStatusData = 0x58;       // DRDY | DSC | DRQ
+constexpr std::uint32_t kStatusError = 0x51;      // DRDY | DSC | ERR
+
+// Fixed free entries: the first the searches of the library can reach in each table.
+constexpr std::uint16_t kFreeGdtIndex = 5;
+constexpr std::uint16_t kFreeLdtIndex = 8;
+
+std::uint8_t PhysicalByte(const Machine& machine, std::uint64_t address) {
+  if (address >= kFirmwareAreaStart && address < kFirmwareAreaStart + kFirmwareAreaSize) {
+    return machine.physicalMemory.area[address - kFirmwareAreaStart];
+  }
+  return 0;
+}
+
+const char* TableName(platform::DescriptorTable table) {
+  return table == platform::DescriptorTable::Gdt ? "gdt" : "ldt";
+}
+
+class SimFirmware : public platform::FirmwareAccess {
+ public:
+  platform::SectionResult ZwOpenSection(const std::string& name, std::uint32_t access) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::SectionResult result;
+    if (name != "\\Device\\PhysicalMemory") {
+      result.status = platform::kStatusObjectNameNotFound;
+    } else if (!s.machine.physicalMemory.readable) {
+      result.status = s.machine.physicalMemory.openStatus;
+    } else if ((access & kSectionMapRead) == 0) {
+      result.status = platform::kStatusAccessDenied;
+    } else {
+      HandleEntry entry;
+      entry.kind = HandleKind::Section;
+      entry.name = name;
+      result.status = platform::kStatusSuccess;
+      result.section = s.AddHandle(entry);
+    }
+    TraceLine line("ZwOpenSection");
+    line.Text("name", name).Number("access", access).Number("status", result.status);
+    s.Emit(line);
+    return result;
+  }
+
+  platform::ViewResult ZwMapViewOfSection(platform::Handle section, std::uint64_t offset, std::uint32_t viewSize) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::ViewResult result;
+    if (s.FindHandle(section, HandleKind::Section) == nullptr) {
+      result.status = kStatusInvalidHandle;
+    } else if (viewSize == 0 || viewSize > kLargestView || offset + viewSize > (1ull << 32)) {
+      result.status = kStatusInvalidViewSize;
+    } else if (offset % s.machine.pageSize != 0) {
+      result.status = kStatusMappedAlignment;
+    } else {
+      result.status = platform::kStatusSuccess;
+      result.view.resize(viewSize);
+      for (std::uint32_t i = 0; i < viewSize; ++i) result.view[i] = PhysicalByte(s.machine, offset + i);
+      s.views.emplace_back(offset, viewSize);
+    }
+    TraceLine line("ZwMapViewOfSection");
+    line.Number("offset", static_cast<std::int64_t>(offset)).Number("viewSize", viewSize).Number("status", result.status);
+    s.Emit(line);
+    return result;
+  }
+
+  NtStatus ZwUnmapViewOfSection(std::uint64_t offset) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    NtStatus status = kStatusNotMappedView;
+    for (auto view = s.views.begin(); view != s.views.end(); ++view) {
+      if (offset >= view->first && offset < view->first + view->second) {
+        s.views.erase(view);
+        status = platform::kStatusSuccess;
+        break;
+      }
+    }
+    TraceLine line("ZwUnmapViewOfSection");
+    line.Number("offset", static_cast<std::int64_t>(offset)).Number("status", status);
+    s.Emit(line);
+    return status;
+  }
+
+  void CloseSection(platform::Handle section) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    TraceLine line("CloseHandle");
+    if (const HandleEntry* entry = s.FindHandle(section, HandleKind::Section)) {
+      line.Text("name", entry->name);
+      s.handles.erase(section);
+    } else {
+      line.Hex("handle", static_cast<std::uint32_t>(section)).Bool("unknown", true);
+    }
+    s.Emit(line);
+  }
+
+  std::uint32_t PortIn(std::uint16_t port, int width) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const IdePortsModel& drive = s.machine.idePorts;
+    IdeState& ide = s.ide;
+    std::uint32_t value = 0;
+    const bool answering = drive.present && !ide.slaveSelected;
+    if (answering && port == kIdeStatusCommand) {
+      if (!ide.commandActive) {
+        value = kStatusReady;
+      } else if (ide.commandFailed) {
+        value = kStatusError;
+      } else {
+        value = ide.wordIndex < 256 ? kStatusData : kStatusReady;
+      }
+    } else if (answering && port == kIdeData && ide.commandActive && !ide.commandFailed && ide.wordIndex < 256) {
+      value = drive.identify->words[ide.wordIndex++];
+    }
+    if (width == 1) value &= 0xFF;
+    TraceLine line("PortIn");
+    line.Number("port", port).Number("width", width).Number("value", value);
+    s.Emit(line);
+    return value;
+  }
+
+  void PortOut(std::uint16_t port, int width, std::uint32_t value) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const IdePortsModel& drive = s.machine.idePorts;
+    IdeState& ide = s.ide;
+    if (port == kIdeDriveHead) ide.slaveSelected = (value & 0x10) != 0;
+    if (port == kIdeStatusCommand && drive.present && !ide.slaveSelected) {
+      ide.commandActive = true;
+      ide.wordIndex = 0;
+      const bool identify = (value & 0xFF) == 0xEC && drive.identify && drive.identify->ok;
+      ide.commandFailed = !identify || drive.errorAfterCommand;
+    }
+    TraceLine line("PortOut");
+    line.Number("port", port).Number("width", width).Number("value", value);
+    s.Emit(line);
+  }
+
+  std::optional<std::uint16_t> FindFreeDescriptor(platform::DescriptorTable table) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const bool gdt = table == platform::DescriptorTable::Gdt;
+    std::optional<std::uint16_t> index;
+    if (gdt ? s.machine.descriptorTables.gdtFree : s.machine.descriptorTables.ldtFree) {
+      index = gdt ? kFreeGdtIndex : kFreeLdtIndex;
+    }
+    TraceLine line("FindFreeDescriptor");
+    line.Text("table", TableName(table)).Bool("ok", index.has_value());
+    if (index) line.Number("index", *index);
+    s.Emit(line);
+    return index;
+  }
+
+  void DescriptorWrite(platform::DescriptorTable table, std::uint16_t index, const std::array<std::uint8_t, 8>& bytes) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto key = std::make_pair(static_cast<int>(table), index);
+    bool zero = true;
+    for (const std::uint8_t b : bytes) zero = zero && b == 0;
+    if (zero) {
+      s.descriptors.erase(key);
+    } else {
+      s.descriptors[key] = bytes;
+    }
+    TraceLine line("DescriptorWrite");
+    line.Text("table", TableName(table)).Number("index", index).HexBytes("bytes", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    s.Emit(line);
+  }
+
+  std::optional<std::vector<std::uint8_t>> ReadLowMemory9x(std::uint32_t address, std::uint32_t length) override {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (s.machine.physicalMemory.readable && static_cast<std::uint64_t>(address) + length <= kOneMegabyte) {
+      bytes.emplace(length);
+      for (std::uint32_t i = 0; i < length; ++i) (*bytes)[i] = PhysicalByte(s.machine, static_cast<std::uint64_t>(address) + i);
+    }
+    TraceLine line("ReadLowMemory");
+    line.Number("address", address).Number("length", length).Bool("ok", bytes.has_value());
+    s.Emit(line);
+    return bytes;
+  }
+};
+
+}  // namespace
+
+platform::FirmwareAccess& FirmwareArea() {
+  static SimFirmware firmware;
+  return firmware;
+}
+
+}  // namespace vornel::sim::detail

@@ -1,0 +1,93 @@
+// The running state of the simulated machine: the installed model, the handles the library
+// holds, per-thread COM state, counters, and the trace. One mutex guards all of it; every
+// platform operation holds it from its start until its trace line is written.
+#pragma once
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/sim/machine.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/trace.h"
+#include "platform/types.h"
+
+namespace vornel::sim::detail {
+
+enum class HandleKind { RegistryKey, Device, Module, Proc, Locator, Services, Enumerator, WmiObject, Section };
+
+struct HandleEntry {
+  HandleKind kind = HandleKind::RegistryKey;
+  std::string name;    // registry: the full path ("" for HKEY_LOCAL_MACHINE); device, module, proc: the name
+  std::string module;  // proc: the module's name
+  const DeviceModel* device = nullptr;
+  const WmiQueryModel* query = nullptr;  // enumerator
+  std::size_t nextCall = 0;              // enumerator: Next calls so far
+  std::size_t nextObject = 0;            // enumerator: objects handed out so far
+  const WmiObjectModel* object = nullptr;
+};
+
+enum class ComModel { None, Sta, Mta };
+
+struct ThreadState {
+  ComModel model = ComModel::None;
+  int hostCount = 0;     // entries the host made before the library ran
+  int libraryCount = 0;  // entries made through this backend, not yet left
+  bool adaptersInfoAfterOverflow = false;
+  bool adaptersAddressesAfterOverflow = false;
+};
+
+struct IdeState {
+  bool slaveSelected = false;
+  bool commandActive = false;
+  bool commandFailed = false;
+  std::size_t wordIndex = 0;
+};
+
+class State {
+ public:
+  std::mutex mutex;
+  Machine machine;
+
+  // Registry keys present, by upper-cased full path, with their values; intermediate keys too.
+  std::map<std::string, const RegistryKeyModel*> registryKeys;
+
+  std::map<platform::Handle, HandleEntry> handles;
+  platform::Handle nextHandle = 0x100;
+  std::map<std::thread::id, ThreadState> threads;
+
+  std::size_t guidsHandedOut = 0;
+  std::mt19937_64 random{std::random_device{}()};
+  bool securitySet = false;
+  std::uint32_t locatorsCreated = 0;
+  int socketStartups = 0;
+  int comUnbalanced = 0;
+  std::map<std::string, platform::Handle> modules;  // canonical module name -> its handle
+  std::map<std::pair<platform::Handle, std::string>, platform::Handle> procs;
+  std::map<platform::Handle, int> loadCounts;  // LoadLibraryA not yet matched by FreeLibrary
+  IdeState ide;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> views;  // mapped physical-memory views
+  std::map<std::pair<int, std::uint16_t>, std::array<std::uint8_t, 8>> descriptors;  // written, not yet zeroed
+
+  void Reset(Machine model, TraceSink sink);
+
+  platform::Handle AddHandle(HandleEntry entry);
+  HandleEntry* FindHandle(platform::Handle handle, HandleKind kind);
+  ThreadState& ThisThread();
+
+  // Hands the line to the sink; identical consecutive PortIn lines are held back and counted.
+  void Emit(const TraceLine& line);
+  void FlushPending();
+
+ private:
+  TraceSink m_sink;
+  std::string m_pending;
+  std::int64_t m_pendingCount = 0;
+};
+
+State& TheState();
+
+}  // namespace vornel::sim::detail

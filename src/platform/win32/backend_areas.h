@@ -1,0 +1,16 @@
+// The areas the Windows backend offers itself, one object each; Current() hands them to the
+// core together with the WMI calls and the areas not offered yet.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace vornel::platform::win32_backend {
+
+KernelServices& Win32Kernel();
+Registry& Win32Registry();
+Com& Win32Com();
+Processor& Win32Processor();
+DynamicLibraries& Win32Libraries();
+HostResources& Win32Resources();
+
+}  // namespace vornel::platform::win32_backend

@@ -1,0 +1,30 @@
+// The Windows backend of this build: its own areas, the WMI calls, and the areas it does not
+// offer yet, which fail every call as Windows does when the facility is missing.
+#include "platform/platform.h"
+
+#include "platform/unavailable.h"
+#include "platform/win32/backend_areas.h"
+#include "platform/win32/wmi_com.h"
+
+namespace vornel::platform {
+
+Platform& Current() {
+  static UnavailableIpHelper ipHelper;
+  static UnavailableSockets sockets;
+  static UnavailableDeviceIo deviceIo;
+  static UnavailableFirmwareAccess firmware;
+  static Platform platform{win32_backend::Win32Kernel(),
+                           win32_backend::Win32Registry(),
+                           win32_backend::Win32Com(),
+                           win32_backend::Win32Wmi(),
+                           ipHelper,
+                           sockets,
+                           deviceIo,
+                           firmware,
+                           win32_backend::Win32Processor(),
+                           win32_backend::Win32Libraries(),
+                           win32_backend::Win32Resources()};
+  return platform;
+}
+
+}  // namespace vornel::platform

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Companion library end to end on Linux: libvornel.so loads libOstrevi.so only from its own
+# directory or the host executable's, never from the current directory, PATH or
+# LD_LIBRARY_PATH, and DLL_VN_GetHDDInfo / DLL_VN_GetMACInfo return the companion's fields.
+# Usage: run_plugin_tests.sh LIBVORNEL HOST COMPANION_LIB COMPANION_HOST COMPANION_PLANTED COMPANION_LONG
+set -u
+libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+
+# Lays out a fresh library directory, host directory and current directory for one case.
+fresh_layout() {
+  rm -rf "$work/case"
+  mkdir -p "$work/case/lib" "$work/case/host" "$work/case/cwd" "$work/case/elsewhere"
+  cp "$libvornel" "$work/case/lib/libvornel.so"
+  cp "$host" "$work/case/host/plugin_host"
+}
+
+run_host() {  # extra environment assignments may be given as arguments
+  (cd "$work/case/cwd" && env "$@" "$work/case/host/plugin_host" "$work/case/lib/libvornel.so")
+}
+
+check() {  # name, output, expected HDD line, expected MAC line
+  if [[ "$2" == "$3"$'\n'"$4" ]]; then
+    echo "ok: $1"; passed=$((passed + 1))
+  else
+    echo "FAILED: $1"; echo "  expected: $3 / $4"; echo "  got: ${2//$'\n'/ / }"; failed=$((failed + 1))
+  fi
+}
+
+check_not_planted() {  # name, output
+  if [[ -n "$2" && "$2" != *PLANTED* ]]; then
+    echo "ok: $1"; passed=$((passed + 1))
+  else
+    echo "FAILED: $1 (the planted companion answered, or the host failed)"; echo "  got: ${2//$'\n'/ / }"
+    failed=$((failed + 1))
+  fi
+}
+
+fresh_layout
+cp "$beside_library" "$work/case/lib/libOstrevi.so"
+check "companion beside the library" "$(run_host)" "HDD=DISK-BESIDE-LIBRARY" "MAC=MAC-BESIDE-LIBRARY"
+
+fresh_layout
+cp "$beside_host" "$work/case/host/libOstrevi.so"
+check "companion beside the host executable" "$(run_host)" "HDD=DISK-BESIDE-HOST" "MAC=MAC-BESIDE-HOST"
+
+fresh_layout
+cp "$beside_library" "$work/case/lib/libOstrevi.so"
+cp "$beside_host" "$work/case/host/libOstrevi.so"
+check "the library's own directory comes first" "$(run_host)" "HDD=DISK-BESIDE-LIBRARY" "MAC=MAC-BESIDE-LIBRARY"
+
+fresh_layout
+cp "$planted" "$work/case/cwd/libOstrevi.so"
+check_not_planted "companion only in the current directory is not loaded" "$(run_host)"
+
+fresh_layout
+cp "$planted" "$work/case/elsewhere/libOstrevi.so"
+check_not_planted "companion only on LD_LIBRARY_PATH is not loaded" \
+  "$(run_host LD_LIBRARY_PATH="$work/case/elsewhere")"
+
+fresh_layout
+cp "$planted" "$work/case/elsewhere/libOstrevi.so"
+check_not_planted "companion only on PATH is not loaded" "$(run_host PATH="$work/case/elsewhere:$PATH")"
+
+fresh_layout
+cp "$long" "$work/case/lib/libOstrevi.so"
+long_disk=$(printf "D%.0s" $(seq 1 3985))
+check "an answer of 4000 bytes without a terminator ends there" "$(run_host)" "HDD=$long_disk" "MAC=MAC-LONG"
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,31 @@
+# Linux end to end: a host program loads the real libvornel.so by path and checks what it
+# answers against what it reads from the machine itself; the exported names are checked on
+# the library file; and runs in namespaces of their own set a host name or a firmware date.
+add_executable(vornel_linux_host ${CMAKE_SOURCE_DIR}/tests/e2e/linux/vornel_host.c)
+target_include_directories(vornel_linux_host PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(vornel_linux_host PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(vornel_linux_host vornel_shared)
+
+set(VORNEL_E2E_LINUX ${CMAKE_SOURCE_DIR}/tests/e2e/linux)
+add_test(NAME e2e_linux_host COMMAND vornel_linux_host $<TARGET_FILE:vornel_shared>)
+add_test(NAME e2e_linux_exports COMMAND sh ${VORNEL_E2E_LINUX}/check_exports.sh $<TARGET_FILE:vornel_shared>)
+
+add_test(NAME e2e_linux_host_name
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_in_namespace.sh hostname abcdefghijklmnopqrst.example.org ABCDEFGHIJKLMNO
+          $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
+add_test(NAME e2e_linux_short_host_name
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_in_namespace.sh hostname web-3.a.b WEB-3
+          $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
+add_test(NAME e2e_linux_bios_date
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_in_namespace.sh bios-date 03/14/2019
+          $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
+add_test(NAME e2e_linux_bios_date_last_century
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_in_namespace.sh bios-date 12/30/1999
+          $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
+set_tests_properties(e2e_linux_host_name e2e_linux_short_host_name e2e_linux_bios_date
+  e2e_linux_bios_date_last_century PROPERTIES SKIP_RETURN_CODE 77)
+
+# The file system's own answers on its mount point (root only: a loop-mounted image).
+add_test(NAME e2e_linux_live_volumes
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_live_volumes.sh $<TARGET_FILE:vornel_linux_backend_tests>)
+set_tests_properties(e2e_linux_live_volumes PROPERTIES SKIP_RETURN_CODE 77)

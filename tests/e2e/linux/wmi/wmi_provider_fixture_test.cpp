@@ -1,0 +1,354 @@
+// The Linux WMI provider over a fixture file tree: which interfaces, disks and processors
+// become objects, the forms of their values, and the queries it refuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/linux/file_tree.h"
+#include "platform/linux/wmi_provider.h"
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kAdapterQuery[] = "select MACAddress,NetConnectionStatus,Name,PhysicalAdapter from win32_networkadapter";
+constexpr char kBiosQuery[] = "select SerialNumber,ReleaseDate from win32_bios";
+constexpr char kProcessorQuery[] = "select name,processorid from win32_processor";
+constexpr char kSystemQuery[] = "select csname from win32_operatingsystem";
+constexpr char kComputerQuery[] = "select manufacturer,model from win32_computersystem";
+constexpr char kDiskQuery[] = "select SerialNumber,deviceid from win32_diskdrive";
+constexpr char kConfigurationQueryPrefix[] =
+    "select IPAddress from win32_networkadapterconfiguration where macaddress = '";
+
+using Row = std::map<std::string, WmiPropertyResult>;
+
+class FixtureTree {
+ public:
+  FixtureTree() {
+    char pattern[] = "/tmp/vornel-wmi-fixture-XXXXXX";
+    m_root = ::mkdtemp(pattern);
+    SetFileTreeRoot(m_root);
+  }
+  ~FixtureTree() {
+    SetFileTreeRoot("/");
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+  void File(const std::string& path, const std::string& content) const {
+    fs::create_directories(fs::path(m_root + path).parent_path());
+    std::ofstream(m_root + path, std::ios::binary) << content;
+  }
+  void Directory(const std::string& path) const { fs::create_directories(m_root + path); }
+  void Link(const std::string& path, const std::string& target) const {
+    fs::create_directories(fs::path(m_root + path).parent_path());
+    fs::create_symlink(target, m_root + path);
+  }
+  void Unreadable(const std::string& path, const std::string& content) const {
+    File(path, content);
+    ::chmod((m_root + path).c_str(), 0);
+  }
+
+  // An interface as the kernel shows it: a directory under devices, a link in class/net.
+  void Interface(const std::string& name, int index, const std::string& address, const std::string& operstate,
+                 const char* carrier, const char* deviceTarget, int type = 1) const {
+    const std::string dir = deviceTarget != nullptr && std::string(deviceTarget).find("virtual") == std::string::npos
+                                ? "/sys/devices/pci0000:00/0000:00:0" + std::to_string(index) + ".0/net/" + name
+                                : "/sys/devices/virtual/net/" + name;
+    File(dir + "/ifindex", std::to_string(index) + "\n");
+    File(dir + "/type", std::to_string(type) + "\n");
+    File(dir + "/address", address + "\n");
+    File(dir + "/operstate", operstate + "\n");
+    if (carrier != nullptr) File(dir + "/carrier", std::string(carrier) + "\n");
+    if (deviceTarget != nullptr) {
+      Directory(deviceTarget);
+      Link(dir + "/device", m_root + deviceTarget);
+    }
+    Link("/sys/class/net/" + name, m_root + dir);
+  }
+
+ private:
+  std::string m_root;
+};
+
+CpuidRegisters FakeCpuid(std::uint32_t leaf) {
+  switch (leaf) {
+    case 1:
+      return {0x000906EA, 0, 0, 0x178BFBFF};
+    case 0x80000000u:
+      return {0x80000004u, 0, 0, 0};
+    case 0x80000002u:  // "  Fixture CPU 1.0GHz" with leading spaces
+      return {0x69462020, 0x72757478, 0x50432065, 0x2E312055};
+    case 0x80000003u:
+      return {0x7A484730, 0, 0, 0};
+    default:
+      return {};
+  }
+}
+
+LinuxWmiSources FixtureSources() {
+  LinuxWmiSources sources;
+  sources.cpuid = FakeCpuid;
+  sources.ipv4Addresses = [](const std::string& name) -> std::vector<std::string> {
+    if (name == "eth1") return {"192.168.7.20", "10.1.2.3"};
+    return {};
+  };
+  return sources;
+}
+
+// Runs one query as the library does and gives every object's properties by name.
+struct QueryRun {
+  HResult hr = kEFail;
+  std::vector<Row> rows;
+};
+
+QueryRun RunQuery(LinuxWmiProvider& wmi, const std::string& query, const std::vector<std::string>& properties) {
+  QueryRun run;
+  const auto locator = wmi.CoCreateInstanceWbemLocator();
+  const auto services = wmi.ConnectServer(locator.object, "ROOT\\CIMV2");
+  EXPECT_EQ(wmi.CoSetProxyBlanket(services.object, ProxyBlanket{}), kSOk);
+  const auto enumerator = wmi.ExecQuery(services.object, "WQL", query, kWbemFlagForwardOnly);
+  run.hr = enumerator.hr;
+  if (enumerator.object != kNoHandle) {
+    for (;;) {
+      const auto next = wmi.Next(enumerator.object, kWbemNoWait);
+      if (next.hr != kSOk) {
+        EXPECT_EQ(next.hr, kWbemSFalse);
+        break;
+      }
+      Row row;
+      for (const auto& name : properties) row[name] = wmi.Get(next.object, name, true);
+      run.rows.push_back(row);
+      wmi.Release(next.object);
+    }
+    wmi.Release(enumerator.object);
+  }
+  wmi.Release(services.object);
+  wmi.Release(locator.object);
+  EXPECT_EQ(wmi.OpenHandles(), 0u);
+  return run;
+}
+
+using Kind = WmiValue::Kind;
+
+TEST(LinuxWmiProviderTest, AdaptersInIndexOrderWithoutLoopback) {
+  const FixtureTree tree;
+  tree.Interface("lo", 1, "00:00:00:00:00:00", "unknown", "1", nullptr, 772);
+  tree.Interface("wlan0", 3, "00:1a:2b:3c:4d:5f", "dormant", "0", "/sys/devices/pci0000:00/0000:00:03.0");
+  tree.Interface("eth1", 2, "00:1a:2b:3c:4d:5e", "up", "1", "/sys/devices/pci0000:00/0000:00:02.0");
+  tree.Interface("br0", 5, "02:42:ac:11:00:01", "down", nullptr, nullptr);
+  tree.Interface("veth7", 4, "aa:bb:cc:dd:ee:ff", "down", "1", "/sys/devices/virtual/net/veth7/peer");
+  tree.Interface("tun0", 6, "", "unknown", nullptr, nullptr, 65534);
+  tree.File("/run/udev/data/n2", "I:123\nE:ID_MODEL_FROM_DATABASE=Example Gigabit Network Connection\nE:ID_BUS=pci\n");
+
+  LinuxWmiProvider wmi(FixtureSources());
+  const auto run = RunQuery(wmi, kAdapterQuery, {"MACAddress", "NetConnectionStatus", "Name", "PhysicalAdapter"});
+  ASSERT_EQ(run.hr, kSOk);
+  struct Expected {
+    const char* mac;  // nullptr: null
+    std::int32_t status;
+    const char* name;
+    bool physical;
+  };
+  const Expected expected[] = {
+      {"00:1A:2B:3C:4D:5E", 2, "Example Gigabit Network Connection", true},
+      {"00:1A:2B:3C:4D:5F", 7, "wlan0", true},
+      {"AA:BB:CC:DD:EE:FF", 0, "veth7", false},
+      {"02:42:AC:11:00:01", 0, "br0", false},
+      {nullptr, 0, "tun0", false},
+  };
+  ASSERT_EQ(run.rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < run.rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    Row row = run.rows[i];
+    if (expected[i].mac != nullptr) {
+      EXPECT_EQ(row["MACAddress"].value.kind, Kind::Text);
+      EXPECT_EQ(row["MACAddress"].value.text, expected[i].mac);
+    } else {
+      EXPECT_EQ(row["MACAddress"].value.kind, Kind::Null);
+    }
+    EXPECT_EQ(row["NetConnectionStatus"].value.kind, Kind::Int32);
+    EXPECT_EQ(row["NetConnectionStatus"].value.integer, expected[i].status);
+    EXPECT_EQ(row["Name"].value.text, expected[i].name);
+    EXPECT_EQ(row["PhysicalAdapter"].value.kind, Kind::Bool);
+    EXPECT_EQ(row["PhysicalAdapter"].value.truth, expected[i].physical);
+  }
+}
+
+TEST(LinuxWmiProviderTest, ConfigurationOfTheNamedMacOnly) {
+  const FixtureTree tree;
+  tree.Interface("eth1", 2, "00:1a:2b:3c:4d:5e", "up", "1", "/sys/devices/pci0000:00/0000:00:02.0");
+  tree.Interface("eth2", 3, "00:1a:2b:3c:4d:60", "up", "1", "/sys/devices/pci0000:00/0000:00:03.0");
+  LinuxWmiProvider wmi(FixtureSources());
+
+  // Upper-case MAC from the adapter query, as the library passes it; the match ignores case.
+  auto run = RunQuery(wmi, std::string(kConfigurationQueryPrefix) + "00:1A:2B:3C:4D:5E'", {"IPAddress"});
+  ASSERT_EQ(run.hr, kSOk);
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.rows[0]["IPAddress"].cimType, kCimString | kCimFlagArray);
+  EXPECT_EQ(run.rows[0]["IPAddress"].value.kind, Kind::TextList);
+  EXPECT_EQ(run.rows[0]["IPAddress"].value.list, (std::vector<std::string>{"192.168.7.20", "10.1.2.3"}));
+
+  // An interface without addresses has a null list.
+  run = RunQuery(wmi, std::string(kConfigurationQueryPrefix) + "00:1a:2b:3c:4d:60'", {"IPAddress"});
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.rows[0]["IPAddress"].value.kind, Kind::Null);
+  EXPECT_EQ(run.rows[0]["IPAddress"].cimType, kCimString | kCimFlagArray);
+
+  // An escaped literal is one value; it names no interface.
+  run = RunQuery(wmi, std::string(kConfigurationQueryPrefix) + "x\\' or \\\\'", {"IPAddress"});
+  EXPECT_EQ(run.hr, kSOk);
+  EXPECT_TRUE(run.rows.empty());
+}
+
+TEST(LinuxWmiProviderTest, RefusesEveryOtherText) {
+  const FixtureTree tree;
+  LinuxWmiProvider wmi(FixtureSources());
+  constexpr HResult kInvalidQuery = static_cast<HResult>(0x80041017u);
+  const std::string refused[] = {
+      "select * from win32_bios",
+      "SELECT SerialNumber,ReleaseDate FROM Win32_BIOS",
+      std::string(kBiosQuery) + " ",
+      std::string(kConfigurationQueryPrefix) + "00:1A:2B:3C:4D:5E' or macaddress = 'x'",
+      std::string(kConfigurationQueryPrefix) + "00:1A:2B:3C:4D:5E",
+      std::string(kConfigurationQueryPrefix) + "00:1A\\",
+      "",
+  };
+  for (const auto& text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RunQuery(wmi, text, {}).hr, kInvalidQuery);
+  }
+
+  const auto locator = wmi.CoCreateInstanceWbemLocator();
+  EXPECT_EQ(wmi.ConnectServer(locator.object, "ROOT\\DEFAULT").object, kNoHandle);
+  const auto services = wmi.ConnectServer(locator.object, "root\\cimv2");
+  EXPECT_EQ(services.hr, kSOk);
+  EXPECT_LT(wmi.ExecQuery(services.object, "SQL", kBiosQuery, kWbemFlagForwardOnly).hr, 0);
+  wmi.Release(services.object);
+  wmi.Release(locator.object);
+  EXPECT_EQ(wmi.OpenHandles(), 0u);
+}
+
+TEST(LinuxWmiProviderTest, FirmwareAndSystemIdentity) {
+  const FixtureTree tree;
+  tree.File("/sys/class/dmi/id/bios_date", "05/22/2019\n");
+  tree.File("/sys/class/dmi/id/product_serial", "SN-4711\n");
+  tree.File("/sys/class/dmi/id/sys_vendor", "Example Computers Inc.\n");
+  tree.File("/sys/class/dmi/id/product_name", "Model 9\n");
+  tree.File("/proc/sys/kernel/hostname", "build-server-number-7.example.org\n");
+  LinuxWmiProvider wmi(FixtureSources());
+
+  auto bios = RunQuery(wmi, kBiosQuery, {"SerialNumber", "ReleaseDate"});
+  ASSERT_EQ(bios.rows.size(), 1u);
+  EXPECT_EQ(bios.rows[0]["SerialNumber"].value.text, "SN-4711");
+  EXPECT_EQ(bios.rows[0]["ReleaseDate"].value.text, "20190522000000.000000+000");
+
+  const auto system = RunQuery(wmi, kSystemQuery, {"csname"});
+  ASSERT_EQ(system.rows.size(), 1u);
+  Row row = system.rows[0];
+  EXPECT_EQ(row["csname"].value.text, "BUILD-SERVER-NU");
+
+  const auto computer = RunQuery(wmi, kComputerQuery, {"manufacturer", "model"});
+  ASSERT_EQ(computer.rows.size(), 1u);
+  row = computer.rows[0];
+  EXPECT_EQ(row["manufacturer"].value.text, "Example Computers Inc.");
+  EXPECT_EQ(row["model"].value.text, "Model 9");
+}
+
+TEST(LinuxWmiProviderTest, UnreadableSerialAndOddDatesAreNull) {
+  const FixtureTree tree;
+  tree.File("/sys/class/dmi/id/bios_date", "2019-05-22\n");
+  tree.Unreadable("/sys/class/dmi/id/product_serial", "SN-4711\n");
+  LinuxWmiProvider wmi(FixtureSources());
+  const auto bios = RunQuery(wmi, kBiosQuery, {"SerialNumber", "ReleaseDate"});
+  ASSERT_EQ(bios.rows.size(), 1u);
+  Row row = bios.rows[0];
+  // Root reads a file whatever its mode; the serial is then there, as for root on a machine.
+  if (::geteuid() != 0) EXPECT_EQ(row["SerialNumber"].value.kind, Kind::Null);
+  EXPECT_EQ(row["ReleaseDate"].value.kind, Kind::Null);
+  // No DMI at all: the objects are there, their values null.
+  const auto computer = RunQuery(wmi, kComputerQuery, {"manufacturer", "model"});
+  ASSERT_EQ(computer.rows.size(), 1u);
+  row = computer.rows[0];
+  EXPECT_EQ(row["manufacturer"].value.kind, Kind::Null);
+  EXPECT_EQ(row["model"].value.kind, Kind::Null);
+}
+
+TEST(LinuxWmiProviderTest, OneProcessorObjectPerPackage) {
+  const FixtureTree tree;
+  tree.File("/sys/devices/system/cpu/online", "0-3\n");
+  for (int cpu = 0; cpu < 4; ++cpu) {
+    tree.File("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/package_cpus_list",
+              cpu % 2 == 0 ? "0,2\n" : "1,3\n");
+  }
+  tree.File("/proc/cpuinfo", "processor\t: 0\nmodel name\t: Example Xeon 2.1GHz\nphysical id\t: 0\n\n"
+                             "processor\t: 1\nmodel name\t: Example Xeon 2.1GHz\nphysical id\t: 1\n\n");
+  LinuxWmiProvider wmi(FixtureSources());
+  const auto run = RunQuery(wmi, kProcessorQuery, {"name", "processorid"});
+  ASSERT_EQ(run.rows.size(), 2u);
+  for (Row row : run.rows) {
+    EXPECT_EQ(row["name"].value.text, "Example Xeon 2.1GHz");
+    EXPECT_EQ(row["processorid"].value.text, "178BFBFF000906EA");
+  }
+}
+
+TEST(LinuxWmiProviderTest, ProcessorBrandFromCpuidWithoutModelName) {
+  const FixtureTree tree;
+  tree.File("/proc/cpuinfo", "processor\t: 0\nvendor_id\t: Example\n\n");
+  LinuxWmiProvider wmi(FixtureSources());
+  const auto run = RunQuery(wmi, kProcessorQuery, {"name", "processorid"});
+  ASSERT_EQ(run.rows.size(), 1u);
+  Row row = run.rows[0];
+  EXPECT_EQ(row["name"].value.text, "Fixture CPU 1.0GHz");
+  EXPECT_EQ(row["processorid"].value.text, "178BFBFF000906EA");
+}
+
+TEST(LinuxWmiProviderTest, DisksInNameOrderWithTheirSerials) {
+  const FixtureTree tree;
+  // sdb: udev's short serial; nvme0n1: the controller's serial; sda: the unit serial page.
+  tree.File("/sys/block/sdb/dev", "8:16\n");
+  tree.File("/run/udev/data/b8:16", "E:ID_SERIAL=Example_Disk_WD-123\nE:ID_SERIAL_SHORT=WD-123\n");
+  tree.File("/sys/block/nvme0n1/device/serial", "S4EWNX0R123456\n");
+  tree.File("/sys/block/nvme0n1/dev", "259:0\n");
+  tree.File("/sys/block/sda/dev", "8:0\n");
+  tree.File("/sys/block/sda/device/vpd_pg80", std::string("\x00\x80\x00\x08", 4) + "  ZA1B2C");
+  // Page length beyond the file: read what is there.
+  tree.File("/sys/block/vda/device/vpd_pg80", std::string("\x00\x80\x01\x00", 4) + "VIRT-1");
+  // Not a unit serial page.
+  tree.File("/sys/block/vdb/device/vpd_pg80", std::string("\x00\x83\x00\x04", 4) + "WWN1");
+  for (const char* other : {"loop0", "sr0", "nvme0c0n1", "mmcblk0boot0", "zram0", "dm-0"}) {
+    tree.File(std::string("/sys/block/") + other + "/dev", "1:1\n");
+    tree.File(std::string("/sys/block/") + other + "/serial", "NOT-A-DISK\n");
+  }
+  tree.File("/sys/block/mmcblk0/device/serial", "0x1234abcd\n");
+  LinuxWmiProvider wmi(FixtureSources());
+
+  const auto run = RunQuery(wmi, kDiskQuery, {"SerialNumber", "deviceid"});
+  ASSERT_EQ(run.hr, kSOk);
+  const std::vector<std::pair<const char*, const char*>> expected = {
+      {"\\\\.\\PHYSICALDRIVE0", "0x1234abcd"},     // mmcblk0
+      {"\\\\.\\PHYSICALDRIVE1", "S4EWNX0R123456"}, // nvme0n1
+      {"\\\\.\\PHYSICALDRIVE2", "  ZA1B2C"},       // sda
+      {"\\\\.\\PHYSICALDRIVE3", "WD-123"},         // sdb
+      {"\\\\.\\PHYSICALDRIVE4", "VIRT-1"},         // vda
+      {"\\\\.\\PHYSICALDRIVE5", nullptr},          // vdb
+  };
+  ASSERT_EQ(run.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    Row row = run.rows[i];
+    EXPECT_EQ(row["deviceid"].value.text, expected[i].first);
+    if (expected[i].second != nullptr) {
+      EXPECT_EQ(row["SerialNumber"].value.text, expected[i].second) << expected[i].first;
+    } else {
+      EXPECT_EQ(row["SerialNumber"].value.kind, Kind::Null) << expected[i].first;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vornel::platform::linux_backend

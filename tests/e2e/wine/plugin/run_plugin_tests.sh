@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Companion library end to end under Wine: VornelDll.dll loads Ostrevi.dll only from its own
+# directory or the host executable's, never from the current directory or a directory on
+# PATH, and DLL_VN_GetHDDInfo / DLL_VN_GetMACInfo return the companion's fields.
+# Usage: run_plugin_tests.sh WINEPREFIX VORNELDLL HOST COMPANION_LIB COMPANION_HOST COMPANION_PLANTED COMPANION_LONG
+set -u
+export WINEPREFIX=$1 WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+shift
+dll=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6
+
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1; wineserver -w' EXIT
+passed=0 failed=0
+
+windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+
+fresh_layout() {
+  rm -rf "$work/case"
+  mkdir -p "$work/case/lib" "$work/case/host" "$work/case/cwd" "$work/case/elsewhere"
+  cp "$dll" "$work/case/lib/VornelDll.dll"
+  cp "$host" "$work/case/host/plugin_host.exe"
+}
+
+run_host() {  # extra environment assignments may be given as arguments
+  (cd "$work/case/cwd" && env "$@" wine "$work/case/host/plugin_host.exe" "$(windows_path "$work/case/lib/VornelDll.dll")" \
+    2>/dev/null | tr -d '\r')
+}
+
+check() {  # name, output, expected HDD line, expected MAC line
+  if [[ "$2" == "$3"$'\n'"$4" ]]; then
+    echo "ok: $1"; passed=$((passed + 1))
+  else
+    echo "FAILED: $1"; echo "  expected: $3 / $4"; echo "  got: ${2//$'\n'/ / }"; failed=$((failed + 1))
+  fi
+}
+
+check_not_planted() {  # name, output
+  if [[ -n "$2" && "$2" != *PLANTED* ]]; then
+    echo "ok: $1"; passed=$((passed + 1))
+  else
+    echo "FAILED: $1 (the planted companion answered, or the host failed)"; echo "  got: ${2//$'\n'/ / }"
+    failed=$((failed + 1))
+  fi
+}
+
+fresh_layout
+cp "$beside_library" "$work/case/lib/Ostrevi.dll"
+check "companion beside the library" "$(run_host)" "HDD=DISK-BESIDE-LIBRARY" "MAC=MAC-BESIDE-LIBRARY"
+
+fresh_layout
+cp "$beside_host" "$work/case/host/Ostrevi.dll"
+check "companion beside the host executable" "$(run_host)" "HDD=DISK-BESIDE-HOST" "MAC=MAC-BESIDE-HOST"
+
+fresh_layout
+cp "$beside_library" "$work/case/lib/Ostrevi.dll"
+cp "$beside_host" "$work/case/host/Ostrevi.dll"
+check "the library's own directory comes first" "$(run_host)" "HDD=DISK-BESIDE-LIBRARY" "MAC=MAC-BESIDE-LIBRARY"
+
+fresh_layout
+cp "$planted" "$work/case/cwd/Ostrevi.dll"
+check_not_planted "companion only in the current directory is not loaded" "$(run_host)"
+
+fresh_layout
+cp "$planted" "$work/case/elsewhere/Ostrevi.dll"
+check_not_planted "companion only in a directory on PATH is not loaded" \
+  "$(run_host WINEPATH="$(windows_path "$work/case/elsewhere")")"
+
+fresh_layout
+cp "$long" "$work/case/lib/Ostrevi.dll"
+long_disk=$(printf "D%.0s" $(seq 1 3985))
+check "an answer of 4000 bytes without a terminator ends there" "$(run_host)" "HDD=$long_disk" "MAC=MAC-LONG"
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,137 @@
+// vornel-sim: runs the library's exported functions against a simulated machine.
+//
+//   vornel-sim MACHINE.json [--trace] CALL...
+//
+// Every buffer is filled with 0xCC and followed by 16 guard bytes of 0xCC; one JSON line a
+// call shows what came back. Exit status 0 when every call ran, 2 for an unreadable machine
+// file or an unknown call, 3 when a call wrote past its buffer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calls.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/trace.h"
+
+namespace vornel::simtool {
+namespace {
+
+constexpr std::uint8_t kFill = 0xCC;
+constexpr std::size_t kGuardSize = 16;
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// A caller's buffer: `size` bytes (none for a size of 0 or less) and the guard after them.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(std::int32_t size)
+      : m_size(size > 0 ? static_cast<std::size_t>(size) : 0), m_bytes(m_size + kGuardSize, kFill) {}
+  char* Data() { return reinterpret_cast<char*>(m_bytes.data()); }
+  std::size_t Size() const { return m_size; }
+  const std::uint8_t* Bytes() const { return m_bytes.data(); }
+  bool GuardIntact() const {
+    for (std::size_t i = m_size; i < m_bytes.size(); ++i) {
+      if (m_bytes[i] != kFill) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t m_size;
+  std::vector<std::uint8_t> m_bytes;
+};
+
+std::string TextOf(const GuardedBuffer& buffer, std::int64_t length) {
+  std::size_t count = buffer.Size();
+  if (length < static_cast<std::int64_t>(count)) count = length > 0 ? static_cast<std::size_t>(length) : 0;
+  return sim::QuoteBytes(buffer.Bytes(), count);
+}
+
+// Runs one text or MAC-list export; false when it wrote past the buffer.
+bool RunText(const Call& call) {
+  GuardedBuffer buffer(call.nullBuffer ? 0 : call.size);
+  char* pointer = call.nullBuffer ? nullptr : buffer.Data();
+  const std::int32_t ret = call.entry->mac != nullptr ? call.entry->mac(pointer, call.size, call.flags)
+                                                      : call.entry->text(pointer, call.size);
+  sim::FlushTrace();
+  std::string line = "{\"call\":" + sim::QuoteBytes(std::string(call.entry->name)) + ",\"ret\":" + std::to_string(ret);
+  if (!call.nullBuffer) {
+    line += ",\"hex\":\"" + sim::LowerHex(buffer.Bytes(), buffer.Size()) + "\"";
+    line += ",\"text\":" + TextOf(buffer, ret);
+  }
+  PrintLine(line + "}");
+  return buffer.GuardIntact();
+}
+
+bool RunHardware(const Call& call) {
+  GuardedBuffer buffers[3] = {GuardedBuffer(kDefaultSize), GuardedBuffer(kDefaultSize), GuardedBuffer(kDefaultSize)};
+  char* pointers[3];
+  for (int i = 0; i < 3; ++i) pointers[i] = call.nullHardware[i] ? nullptr : buffers[i].Data();
+  const HardwareTextLengths lengths = call.entry->hardware(pointers[0], pointers[1], pointers[2]);
+  sim::FlushTrace();
+  const std::int32_t values[3] = {lengths.summaryLength, lengths.hddLength, lengths.macLength};
+  std::string hex, text;
+  bool intact = true;
+  for (int i = 0; i < 3; ++i) {
+    const char* comma = i == 0 ? "" : ",";
+    if (call.nullHardware[i]) {
+      hex += comma + std::string("null");
+      text += comma + std::string("null");
+    } else {
+      hex += comma + ("\"" + sim::LowerHex(buffers[i].Bytes(), buffers[i].Size()) + "\"");
+      text += comma + TextOf(buffers[i], values[i]);
+    }
+    intact = intact && buffers[i].GuardIntact();
+  }
+  PrintLine("{\"call\":" + sim::QuoteBytes(std::string(call.entry->name)) + ",\"lengths\":[" + std::to_string(values[0]) +
+            "," + std::to_string(values[1]) + "," + std::to_string(values[2]) + "],\"hex\":[" + hex + "],\"text\":[" +
+            text + "]}");
+  return intact;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: vornel-sim MACHINE.json [--trace] CALL...\n");
+    return 2;
+  }
+  bool trace = false;
+  std::vector<Call> calls;
+  for (int i = 2; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--trace") {
+      trace = true;
+      continue;
+    }
+    std::string error;
+    const auto call = ParseCall(argument, error);
+    if (!call) {
+      std::fprintf(stderr, "vornel-sim: %s\n", error.c_str());
+      return 2;
+    }
+    calls.push_back(*call);
+  }
+  sim::MachineResult loaded = sim::LoadMachineFile(argv[1]);
+  if (!loaded.machine) {
+    std::fprintf(stderr, "vornel-sim: %s\n", loaded.error.c_str());
+    return 2;
+  }
+  sim::Install(std::move(*loaded.machine), trace ? sim::TraceSink(PrintLine) : sim::TraceSink());
+  for (const Call& call : calls) {
+    const bool intact = call.entry->hardware != nullptr ? RunHardware(call) : RunText(call);
+    if (!intact) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vornel-sim: %s wrote past its buffer (a guard byte changed)\n", call.entry->name);
+      return 3;
+    }
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace vornel::simtool
+
+int main(int argc, char** argv) { return vornel::simtool::Main(argc, argv); }
