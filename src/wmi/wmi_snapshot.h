@@ -27,7 +27,8 @@ struct WmiSnapshot {
 int WmiLoadSnapshot();
 
 // Returns the process to its state at library load: unloaded, slots empty, no connection
-// attempted. For test programs that run many simulated machines in one process.
+// attempted. For test programs that run many simulated machines in one process; call it
+// only while no request runs. Not exported.
 void WmiResetSnapshot();
 
 }  // namespace vornel

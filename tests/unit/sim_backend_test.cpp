@@ -188,7 +188,9 @@ TEST(SimDeviceTest, StorageDescriptorOffsets) {
     const platform::DeviceIoResult d = io.DeviceIoControl(*drive, 0x002D1400, std::vector<std::uint8_t>(12, 0), 10000);
     ASSERT_TRUE(d.ok) << c.query;
     EXPECT_EQ(c.offset, Get32(d.output, 24)) << c.query;
-    if (c.serial != nullptr) EXPECT_STREQ(c.serial, reinterpret_cast<const char*>(d.output.data() + c.offset));
+    if (c.serial != nullptr) {
+      EXPECT_STREQ(c.serial, reinterpret_cast<const char*>(d.output.data() + c.offset));
+    }
     io.CloseHandle(*drive);
   }
 }

@@ -203,7 +203,9 @@ TEST(WmiCatalogueTest, EnumerationGivesThreeTriesPerObject) {
     TracedMachine machine(WmiMachine({Quoted(kSystemQuery) + ":{\"objects\":[" + objects + "],\"next\":" + c.next + "}"}));
     std::string name = "untouched";
     EXPECT_EQ(WmiGetComputerName(name), *c.name ? 0 : -3);
-    if (*c.name) EXPECT_EQ(name, c.name);
+    if (*c.name) {
+      EXPECT_EQ(name, c.name);
+    }
     // Next lines of the operating-system query: the fifth query when no adapter is connected.
     int nextCalls = 0;
     bool inQuery = false;

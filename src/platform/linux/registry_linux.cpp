@@ -16,8 +16,7 @@ constexpr std::uint32_t kWriteAccess = 0x00010000u /* DELETE */ | 0x00040000u /*
                                        0x00080000u /* WRITE_OWNER */ | 0x0002u /* KEY_SET_VALUE */ |
                                        0x0004u /* KEY_CREATE_SUB_KEY */ | 0x0020u /* KEY_CREATE_LINK */;
 
-// The keys of the view, canonical spelling. The network class's per-interface Connection
-// keys (SYSTEM\CurrentControlSet\Control\Network\{class}\{interface}\Connection) join here.
+// The fixed keys of the view, canonical spelling.
 const char* const kKeys[] = {
     "HARDWARE",
     "HARDWARE\\DESCRIPTION",
@@ -35,6 +34,9 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The canonical spelling of a key the view has, from a path in any letter case. The network
+// class's per-interface keys (SYSTEM\CurrentControlSet\Control\Network\{class}\{interface}
+// \Connection, one per interface) are to be resolved here, next to the fixed keys.
 std::optional<std::string> CanonicalKey(const std::string& path) {
   for (const char* key : kKeys) {
     if (SameName(path, key)) return std::string(key);
@@ -63,6 +65,7 @@ RegistryValue StringValue(const std::string& text, std::uint32_t bufferSize) {
   return value;
 }
 
+// HARDWARE\DESCRIPTION\System: SystemBiosDate, when the firmware's date can be read.
 RegistryValue SystemKeyValue(const std::string& valueName, std::uint32_t bufferSize) {
   if (SameName(valueName, "SystemBiosDate")) {
     const auto raw = ReadTreeAttribute(kDmiBiosDatePath);
@@ -119,6 +122,7 @@ RegistryValue LinuxRegistry::RegQueryValueExA(Handle key, const std::string& val
     return invalid;
   }
   if (*path == kSystemKey) return SystemKeyValue(valueName, bufferSize);
+  // The Connection keys' values (PnpInstanceID, MediaSubType) are to be answered here.
   return RegistryValue{};
 }
 

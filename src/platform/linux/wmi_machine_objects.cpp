@@ -234,11 +234,16 @@ std::vector<WmiObject> ComputerSystemObjects() {
   }};
 }
 
-std::vector<WmiObject> DiskDriveObjects() {
+std::vector<std::string> PhysicalDiskNames() {
   std::vector<std::string> names = ListTreeDirectory("/sys/block");
   names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !IsDiskName(n); }),
               names.end());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<WmiObject> DiskDriveObjects() {
+  const std::vector<std::string> names = PhysicalDiskNames();
   std::vector<WmiObject> objects;
   for (std::size_t i = 0; i < names.size(); ++i) {
     objects.push_back({

@@ -143,8 +143,8 @@ class SimKernel : public platform::KernelServices {
     return name;
   }
 
-  SystemInfo GetSystemInfo() override { return Info("GetSystemInfo"); }
-  SystemInfo GetNativeSystemInfo() override { return Info("GetNativeSystemInfo"); }
+  SystemInfo GetSystemInfo() override { return Info("GetSystemInfo", false); }
+  SystemInfo GetNativeSystemInfo() override { return Info("GetNativeSystemInfo", true); }
 
   std::uint32_t GetCurrentProcessId() override {
     State& s = TheState();
@@ -166,7 +166,7 @@ class SimKernel : public platform::KernelServices {
   }
 
  private:
-  static SystemInfo Info(const char* op) {
+  static SystemInfo Info(const char* op, bool native) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     SystemInfo info;
@@ -174,6 +174,8 @@ class SimKernel : public platform::KernelServices {
     info.numberOfProcessors = s.machine.processors;
     TraceLine line(op);
     line.Number("processors", info.numberOfProcessors).Number("pageSize", info.pageSize);
+    // Marks a call of a function that this machine's kernel32 does not export.
+    if (native && !s.machine.nativeSystemInfo) line.Bool("exported", false);
     s.Emit(line);
     return info;
   }

@@ -186,7 +186,7 @@ class SimLibraries : public platform::DynamicLibraries {
     if (called) {
       const Bytes& answer = s.machine.plugin.answer;
       const std::size_t count = answer.size() < kAnswerBufferSize ? answer.size() : kAnswerBufferSize;
-      std::memcpy(buffer, answer.data(), count);
+      if (count != 0) std::memcpy(buffer, answer.data(), count);
       if (s.machine.plugin.answerTerminated && count < kAnswerBufferSize) buffer[count] = '\0';
       line.Number("written", static_cast<std::int64_t>(count));
     } else {

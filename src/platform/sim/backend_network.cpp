@@ -145,7 +145,7 @@ class SimIpHelper : public platform::IpHelper {
       }
     }
     TraceLine line("GetAdaptersAddresses");
-    line.Number("family", family).Hex("flags", flags).Number("size", bufferSize).Number("result", result.result);
+    line.Number("family", family).Number("flags", flags).Number("size", bufferSize).Number("result", result.result);
     if (result.result == platform::kErrorBufferOverflow) line.Number("needed", result.requiredSize);
     line.Number("adapters", static_cast<std::int64_t>(result.adapters.size()));
     s.Emit(line);

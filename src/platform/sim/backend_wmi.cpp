@@ -167,7 +167,7 @@ class SimWmi : public platform::Wmi {
       result.object = s.AddHandle(entry);
     }
     TraceLine line("ExecQuery");
-    line.Text("language", language).Text("query", query).Hex("flags", flags).Number("hr", result.hr);
+    line.Text("language", language).Text("query", query).Number("flags", flags).Number("hr", result.hr);
     line.Bool("enumerator", result.object != platform::kNoHandle);
     s.Emit(line);
     return result;

@@ -1,7 +1,7 @@
 // The simulated machine's own interface, for the vornel-sim runner and for tests: read a
 // machine file, install a machine (with an optional trace of every platform operation), and
 // look at what the library left open. Until something is installed, the backend answers as
-// the default machine of the machine-file contract.
+// the default machine of the machine-file format (docs/simulated-machine.md).
 #pragma once
 
 #include <functional>
@@ -17,7 +17,7 @@ struct MachineResult {
   std::string error;  // names the field, e.g. "volumes[0].serial: expected a number or 0x hex string"
 };
 
-// Reads a machine file's text; every field is checked against the contract.
+// Reads a machine file's text; every field is checked.
 MachineResult ParseMachine(const std::string& text);
 // Reads the file at `path`; the error then starts with the path.
 MachineResult LoadMachineFile(const std::string& path);

@@ -1,7 +1,6 @@
 // The Linux WMI provider over a fixture file tree: which interfaces, disks and processors
 // become objects, the forms of their values, and the queries it refuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,10 +48,8 @@ class FixtureTree {
     fs::create_directories(fs::path(m_root + path).parent_path());
     fs::create_symlink(target, m_root + path);
   }
-  void Unreadable(const std::string& path, const std::string& content) const {
-    File(path, content);
-    ::chmod((m_root + path).c_str(), 0);
-  }
+  // A path that opens but cannot be read, for root as for anyone: a directory.
+  void Unreadable(const std::string& path) const { Directory(path); }
 
   // An interface as the kernel shows it: a directory under devices, a link in class/net.
   void Interface(const std::string& name, int index, const std::string& address, const std::string& operstate,
@@ -263,13 +260,12 @@ TEST(LinuxWmiProviderTest, FirmwareAndSystemIdentity) {
 TEST(LinuxWmiProviderTest, UnreadableSerialAndOddDatesAreNull) {
   const FixtureTree tree;
   tree.File("/sys/class/dmi/id/bios_date", "2019-05-22\n");
-  tree.Unreadable("/sys/class/dmi/id/product_serial", "SN-4711\n");
+  tree.Unreadable("/sys/class/dmi/id/product_serial");
   LinuxWmiProvider wmi(FixtureSources());
   const auto bios = RunQuery(wmi, kBiosQuery, {"SerialNumber", "ReleaseDate"});
   ASSERT_EQ(bios.rows.size(), 1u);
   Row row = bios.rows[0];
-  // Root reads a file whatever its mode; the serial is then there, as for root on a machine.
-  if (::geteuid() != 0) EXPECT_EQ(row["SerialNumber"].value.kind, Kind::Null);
+  EXPECT_EQ(row["SerialNumber"].value.kind, Kind::Null);
   EXPECT_EQ(row["ReleaseDate"].value.kind, Kind::Null);
   // No DMI at all: the objects are there, their values null.
   const auto computer = RunQuery(wmi, kComputerQuery, {"manufacturer", "model"});

@@ -1,0 +1,318 @@
+// The node matcher and regrepeat: one attempt at one offset, with backtracking over a heap
+// stack of choices.
+#include "text/regexp_matcher.h"
+
+#include <cstring>
+
+#include "text/regexp_program.h"
+
+namespace vornel {
+namespace regexp_match {
+
+using namespace regexp_program;
+
+namespace {
+
+// The byte that must stand right after a repetition for what follows to match: the first
+// byte of a literal that follows it directly or behind group boundaries and empty nodes,
+// which consume nothing. -1 when no such byte is known.
+int StopByte(const unsigned char* next) {
+  if (next != nullptr && Code(next) == OP_LITERAL) return Operand(next)[0];
+  const unsigned char* node = next;
+  for (int hops = 0; node != nullptr && hops < 8; ++hops) {
+    const unsigned char code = Code(node);
+    if (code == OP_LITERAL) return Operand(node)[0] != '\0' ? Operand(node)[0] : -1;
+    if (!IsGroupOpen(code) && !IsGroupClose(code) && code != OP_EMPTY) return -1;
+    node = NextNode(node);
+  }
+  return -1;
+}
+
+// The highest count from count down to minimum after which the stop byte stands; a value
+// below minimum when there is none. Counts skipped here would fail at the following literal.
+// When the repeated node cannot match the stop byte, the bytes inside the counted run are not
+// the stop byte either, so below the full count nothing is left to look at.
+ptrdiff_t HighestCount(const unsigned char* start, ptrdiff_t count, ptrdiff_t minimum,
+                       int stopByte, bool stopEndsRun) {
+  if (stopByte < 0) return count;
+  if (stopEndsRun) return count >= minimum && start[count] == stopByte ? count : minimum - 1;
+  while (count >= minimum && start[count] != stopByte) --count;
+  return count;
+}
+
+}  // namespace
+
+bool EndsSearch(int result) {
+  return result == REGEXP_OUT_OF_MEMORY || result == REGEXP_STEP_LIMIT;
+}
+
+bool IsCountable(const unsigned char* node) {
+  switch (Code(node)) {
+    case OP_ANY:
+    case OP_IN_SET:
+    case OP_NOT_IN_SET:
+    case OP_LITERAL:
+    case OP_CLASS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+
+bool MatchesByte(const unsigned char* node, unsigned char byte) {
+  if (byte == '\0') return false;
+  const char* members = reinterpret_cast<const char*>(Operand(node));
+  switch (Code(node)) {
+    case OP_ANY:
+      return true;
+    case OP_IN_SET:
+      return std::strchr(members, byte) != nullptr;
+    case OP_NOT_IN_SET:
+      return std::strchr(members, byte) == nullptr;
+    case OP_LITERAL:
+      return Operand(node)[0] == byte;
+    case OP_CLASS:
+      return InClass(Operand(node)[0], byte);
+    default:
+      return false;
+  }
+}
+
+
+
+
+size_t CountNonMatching(const unsigned char* node, const unsigned char* input) {
+  const char* text = reinterpret_cast<const char*>(input);
+  const char* members = reinterpret_cast<const char*>(Operand(node));
+  switch (Code(node)) {
+    case OP_IN_SET:
+      return std::strcspn(text, members);
+    case OP_NOT_IN_SET:
+      return std::strspn(text, members);
+    default: {
+      size_t count = 0;
+      while (input[count] != '\0' && !MatchesByte(node, input[count])) ++count;
+      return count;
+    }
+  }
+}
+
+
+ptrdiff_t regrepeat(const unsigned char* node, const unsigned char* input) {
+  const char* text = reinterpret_cast<const char*>(input);
+  const char* members = reinterpret_cast<const char*>(Operand(node));
+  switch (Code(node)) {
+    case OP_ANY:
+      return static_cast<ptrdiff_t>(std::strlen(text));
+    case OP_IN_SET:
+      return static_cast<ptrdiff_t>(std::strspn(text, members));
+    case OP_NOT_IN_SET:
+      return static_cast<ptrdiff_t>(std::strcspn(text, members));
+    case OP_LITERAL: {
+      const unsigned char c = Operand(node)[0];
+      ptrdiff_t count = 0;
+      if (c != '\0') {
+        while (input[count] == c) ++count;
+      }
+      return count;
+    }
+    case OP_CLASS: {
+      const unsigned char classOperand = Operand(node)[0];
+      ptrdiff_t count = 0;
+      while (input[count] != '\0' && InClass(classOperand, input[count])) ++count;
+      return count;
+    }
+    default:
+      regdiag("internal error: bad call of regrepeat");
+      return 0;
+  }
+}
+
+int Matcher::Attempt(size_t offset) {
+  m_input = m_subject + offset;
+  for (int i = 0; i < m_spanCount; ++i) m_spans[i] = MatchSpan{-1, -1};
+  m_choices.Clear();
+  m_trail.Clear();
+  const int result = MatchNodes(m_program + 1);
+  if (result <= 0) return result;
+  if (m_spanCount > 0) {
+    m_spans[0] = MatchSpan{static_cast<int32_t>(offset),
+                           static_cast<int32_t>(m_input - m_subject)};
+  }
+  return 1;
+}
+
+// The node matcher, from node s to OP_END. Returns 1 on a match, 0 on none, or a negative
+// code. A failure inside an alternative, a repetition or a group only ends that try; an error
+// is returned as such only when it happens outside all of them.
+int Matcher::MatchNodes(const unsigned char* s) {
+  bool passedGroup = false;
+  for (;;) {
+    int error = 0;
+    if (s == nullptr) {
+      error = RegexpFail("corrupted pointers", REGEXP_INTERNAL);
+    } else if (m_stepsLeft-- == 0) {
+      return REGEXP_STEP_LIMIT;
+    } else {
+      const unsigned char code = Code(s);
+      const unsigned char* next = NextNode(s);
+      const unsigned char c = *m_input;
+      if (IsGroupOpen(code) || IsGroupClose(code)) {
+        passedGroup = true;
+        const int group = GroupNumber(s);
+        if (group >= 0 && group < m_spanCount) {
+          const GroupMark mark{group, IsGroupClose(code),
+                               static_cast<int32_t>(m_input - m_subject)};
+          if (!m_trail.Push(mark)) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+        }
+        s = next;
+        continue;
+      }
+      switch (code) {
+        case OP_END:
+          RecordGroups();
+          return 1;
+        case OP_SUBJECT_START:
+          if (m_input != m_subject) break;
+          s = next;
+          continue;
+        case OP_SUBJECT_END:
+          if (c != '\0') break;
+          s = next;
+          continue;
+        case OP_ANY:
+          if (c == '\0') break;
+          ++m_input;
+          s = next;
+          continue;
+        case OP_IN_SET:
+        case OP_NOT_IN_SET: {
+          if (c == '\0') break;
+          const bool member = std::strchr(reinterpret_cast<const char*>(Operand(s)), c) != nullptr;
+          if (member != (code == OP_IN_SET)) break;
+          ++m_input;
+          s = next;
+          continue;
+        }
+        case OP_CLASS:
+          if (c == '\0' || !InClass(Operand(s)[0], c)) break;
+          ++m_input;
+          s = next;
+          continue;
+        case OP_WORD_START:
+          if (!IsWordChar(c)) break;
+          if (m_input != m_subject && IsWordChar(m_input[-1])) break;
+          s = next;
+          continue;
+        case OP_WORD_END:
+          if (IsWordChar(c)) break;
+          s = next;
+          continue;
+        case OP_LITERAL: {
+          const unsigned char* text = Operand(s);
+          const unsigned char* input = m_input;
+          while (*text != '\0' && *text == *input) ++text, ++input;
+          if (*text != '\0') break;
+          m_input = input;
+          s = next;
+          continue;
+        }
+        case OP_EMPTY:
+        case OP_LOOP_BACK:
+          s = next;
+          continue;
+        case OP_ALTERNATIVE: {
+          if (next == nullptr || Code(next) != OP_ALTERNATIVE) {
+            s = Operand(s);  // the only alternative
+            continue;
+          }
+          if (RevisitsChoice(s)) break;
+          const Choice choice{s, next, m_input, m_trail.Size(), 0, -1, false, kAlternativeChoice};
+          if (!m_choices.Push(choice)) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          s = Operand(s);
+          continue;
+        }
+        case OP_REPEAT_ANY:
+        case OP_REPEAT_ONE: {
+          const ptrdiff_t minimum = code == OP_REPEAT_ONE ? 1 : 0;
+          const int stopByte = StopByte(next);
+          const bool stopEndsRun =
+              stopByte >= 0 && !MatchesByte(Operand(s), static_cast<unsigned char>(stopByte));
+          const ptrdiff_t count = HighestCount(m_input, regrepeat(Operand(s), m_input),
+                                               minimum, stopByte, stopEndsRun);
+          if (count < minimum) break;
+          const Choice choice{s, nullptr, m_input, m_trail.Size(), count - 1, stopByte,
+                              stopEndsRun, kRepeatChoice};
+          if (!m_choices.Push(choice)) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          m_input += count;
+          s = next;
+          continue;
+        }
+        default:
+          error = RegexpFail("regexp corruption", REGEXP_INTERNAL);
+          break;
+      }
+    }
+    // This path failed: go back to the latest choice with an option left.
+    if (error < 0 && m_choices.Empty()) return passedGroup ? 0 : error;
+    if (!Backtrack(&s)) return 0;
+  }
+}
+
+// Resumes the latest choice that has an option left: restores its input and trail and sets
+// s to where the path continues. False when no choice has anything left.
+bool Matcher::Backtrack(const unsigned char** s) {
+  while (!m_choices.Empty()) {
+    Choice& choice = m_choices.Top();
+    m_trail.Truncate(choice.trailHeight);
+    if (choice.kind == kAlternativeChoice) {
+      const unsigned char* alternative = choice.pending;
+      if (alternative != nullptr && Code(alternative) == OP_ALTERNATIVE) {
+        choice.pending = NextNode(alternative);
+        m_input = choice.input;
+        *s = Operand(alternative);
+        return true;
+      }
+    } else {
+      const ptrdiff_t minimum = Code(choice.origin) == OP_REPEAT_ONE ? 1 : 0;
+      const ptrdiff_t count = HighestCount(choice.input, choice.count, minimum, choice.stopByte,
+                                           choice.stopEndsRun);
+      if (count >= minimum) {
+        choice.count = count - 1;
+        m_input = choice.input + count;
+        *s = NextNode(choice.origin);
+        return true;
+      }
+    }
+    m_choices.Pop();
+  }
+  return false;
+}
+
+// Whether the path already went through this choice of alternatives at the same input. From
+// there the path would only repeat itself without end (a loop whose body matched nothing), so
+// such a path fails. The input never decreases along a path, so only the choices made at the
+// current input need looking at.
+bool Matcher::RevisitsChoice(const unsigned char* alternative) const {
+  for (size_t i = m_choices.Size(); i-- > 0;) {
+    const Choice& choice = m_choices[i];
+    if (choice.input != m_input) return false;
+    if (choice.kind == kAlternativeChoice && choice.origin == alternative) return true;
+  }
+  return false;
+}
+
+// Writes the group boundaries of the successful path into the spans, latest first, each
+// only into a span that is still unset.
+void Matcher::RecordGroups() {
+  for (size_t i = m_trail.Size(); i-- > 0;) {
+    const GroupMark& mark = m_trail[i];
+    MatchSpan& span = m_spans[mark.group];
+    int32_t& bound = mark.isEnd ? span.end : span.start;
+    if (bound == -1) bound = mark.offset;
+  }
+}
+
+}  // namespace regexp_match
+}  // namespace vornel
