@@ -21,12 +21,22 @@ inline void StoreLittleEndian(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
+// One step. The message word and constant are added first: they do not depend on the
+// previous step, so the processor can add them while b, c and d are still being computed.
 #define VORNEL_MD5_STEP(f, a, b, c, d, x, s, t) \
-  (a) += f((b), (c), (d)) + (x) + (t);          \
+  (a) += (x) + (t);                             \
+  (a) += f((b), (c), (d));                      \
+  (a) = RotateLeft((a), (s)) + (b)
+
+// The second round's function, (x & z) | (y & ~z), as two additions: the halves never
+// overlap, and y & ~z is ready before x.
+#define VORNEL_MD5_STEP_G(a, b, c, d, x, s, t) \
+  (a) += (x) + (t);                            \
+  (a) += (c) & ~(d);                           \
+  (a) += (b) & (d);                            \
   (a) = RotateLeft((a), (s)) + (b)
 
 inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
 inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
 inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
 
@@ -35,8 +45,11 @@ inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { retu
 Md5Context::Md5Context() : state_{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}, bitCount_(0), buffer_{} {}
 
 Md5Context::~Md5Context() {
-  volatile std::uint8_t* wipe = reinterpret_cast<volatile std::uint8_t*>(this);
-  for (std::size_t i = 0; i < sizeof *this; ++i) wipe[i] = 0;
+  std::memset(state_, 0, sizeof state_);
+  std::memset(buffer_, 0, sizeof buffer_);
+  bitCount_ = 0;
+  // Keeps the compiler from dropping the clearing of memory it sees no later use of.
+  __asm__ __volatile__("" : : "r"(this) : "memory");
 }
 
 void Md5Context::Transform(const std::uint8_t block[64]) {
@@ -61,22 +74,22 @@ void Md5Context::Transform(const std::uint8_t block[64]) {
   VORNEL_MD5_STEP(F, c, d, a, b, x[14], 17, 0xa679438eu);
   VORNEL_MD5_STEP(F, b, c, d, a, x[15], 22, 0x49b40821u);
 
-  VORNEL_MD5_STEP(G, a, b, c, d, x[1], 5, 0xf61e2562u);
-  VORNEL_MD5_STEP(G, d, a, b, c, x[6], 9, 0xc040b340u);
-  VORNEL_MD5_STEP(G, c, d, a, b, x[11], 14, 0x265e5a51u);
-  VORNEL_MD5_STEP(G, b, c, d, a, x[0], 20, 0xe9b6c7aau);
-  VORNEL_MD5_STEP(G, a, b, c, d, x[5], 5, 0xd62f105du);
-  VORNEL_MD5_STEP(G, d, a, b, c, x[10], 9, 0x02441453u);
-  VORNEL_MD5_STEP(G, c, d, a, b, x[15], 14, 0xd8a1e681u);
-  VORNEL_MD5_STEP(G, b, c, d, a, x[4], 20, 0xe7d3fbc8u);
-  VORNEL_MD5_STEP(G, a, b, c, d, x[9], 5, 0x21e1cde6u);
-  VORNEL_MD5_STEP(G, d, a, b, c, x[14], 9, 0xc33707d6u);
-  VORNEL_MD5_STEP(G, c, d, a, b, x[3], 14, 0xf4d50d87u);
-  VORNEL_MD5_STEP(G, b, c, d, a, x[8], 20, 0x455a14edu);
-  VORNEL_MD5_STEP(G, a, b, c, d, x[13], 5, 0xa9e3e905u);
-  VORNEL_MD5_STEP(G, d, a, b, c, x[2], 9, 0xfcefa3f8u);
-  VORNEL_MD5_STEP(G, c, d, a, b, x[7], 14, 0x676f02d9u);
-  VORNEL_MD5_STEP(G, b, c, d, a, x[12], 20, 0x8d2a4c8au);
+  VORNEL_MD5_STEP_G(a, b, c, d, x[1], 5, 0xf61e2562u);
+  VORNEL_MD5_STEP_G(d, a, b, c, x[6], 9, 0xc040b340u);
+  VORNEL_MD5_STEP_G(c, d, a, b, x[11], 14, 0x265e5a51u);
+  VORNEL_MD5_STEP_G(b, c, d, a, x[0], 20, 0xe9b6c7aau);
+  VORNEL_MD5_STEP_G(a, b, c, d, x[5], 5, 0xd62f105du);
+  VORNEL_MD5_STEP_G(d, a, b, c, x[10], 9, 0x02441453u);
+  VORNEL_MD5_STEP_G(c, d, a, b, x[15], 14, 0xd8a1e681u);
+  VORNEL_MD5_STEP_G(b, c, d, a, x[4], 20, 0xe7d3fbc8u);
+  VORNEL_MD5_STEP_G(a, b, c, d, x[9], 5, 0x21e1cde6u);
+  VORNEL_MD5_STEP_G(d, a, b, c, x[14], 9, 0xc33707d6u);
+  VORNEL_MD5_STEP_G(c, d, a, b, x[3], 14, 0xf4d50d87u);
+  VORNEL_MD5_STEP_G(b, c, d, a, x[8], 20, 0x455a14edu);
+  VORNEL_MD5_STEP_G(a, b, c, d, x[13], 5, 0xa9e3e905u);
+  VORNEL_MD5_STEP_G(d, a, b, c, x[2], 9, 0xfcefa3f8u);
+  VORNEL_MD5_STEP_G(c, d, a, b, x[7], 14, 0x676f02d9u);
+  VORNEL_MD5_STEP_G(b, c, d, a, x[12], 20, 0x8d2a4c8au);
 
   VORNEL_MD5_STEP(H, a, b, c, d, x[5], 4, 0xfffa3942u);
   VORNEL_MD5_STEP(H, d, a, b, c, x[8], 11, 0x8771f681u);
@@ -148,6 +161,7 @@ void Md5Context::Final(std::uint8_t digest[16]) {
 }
 
 #undef VORNEL_MD5_STEP
+#undef VORNEL_MD5_STEP_G
 
 int Md5Digest(const void* input, std::uint32_t length, std::uint8_t digest[16]) {
   Md5Context context;

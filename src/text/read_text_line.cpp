@@ -1,22 +1,33 @@
 // The line splitter the configuration reader walks its text with.
 #include "text/read_text_line.h"
 
-#include <cstring>
-
 namespace vornel {
 
 int ReadTextLine(const char*& cursor, std::string& line, int limit) {
   line.clear();
-  std::size_t budget = limit > 0 ? static_cast<std::size_t>(limit) : std::strlen(cursor);
-  if (budget == 0) budget = 1;  // every call consumes at least one character
   const char* start = cursor;
   std::size_t consumed = 0;
   bool endedByLineFeed = false;
-  while (consumed < budget) {
-    const char c = start[consumed++];
-    if (c == '\n') {
-      endedByLineFeed = true;
-      break;
+  if (limit > 0) {
+    while (consumed < static_cast<std::size_t>(limit)) {
+      if (start[consumed++] == '\n') {
+        endedByLineFeed = true;
+        break;
+      }
+    }
+  } else {
+    // The limit is the rest of the text: stop before its NUL, but always consume one
+    // character, the NUL itself when the cursor stands on it. (Scanning instead of measuring
+    // the rest first keeps a walk over many lines linear.)
+    if (start[0] == '\0') {
+      consumed = 1;
+    } else {
+      while (start[consumed] != '\0') {
+        if (start[consumed++] == '\n') {
+          endedByLineFeed = true;
+          break;
+        }
+      }
     }
   }
   cursor = start + consumed;

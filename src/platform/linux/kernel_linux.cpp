@@ -54,11 +54,16 @@ std::string ComputerNameFromHostName(const std::string& hostName) {
 }
 
 std::optional<OsVersion> LinuxKernel::GetVersionExA() {
-  OsVersion version;
-  version.platformId = kNtPlatform;
-  struct utsname names;
-  if (::uname(&names) == 0) ParseRelease(names.release, version);
-  return version;
+  // Every exported call asks for the version; the running kernel's release cannot change
+  // while the process lives, so it is read once.
+  static const OsVersion kVersion = [] {
+    OsVersion version;
+    version.platformId = kNtPlatform;
+    struct utsname names;
+    if (::uname(&names) == 0) ParseRelease(names.release, version);
+    return version;
+  }();
+  return kVersion;
 }
 
 std::optional<std::string> LinuxKernel::GetSystemDirectoryA() { return std::string(kSystemDirectory); }
