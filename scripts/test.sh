@@ -34,7 +34,7 @@ step "fuzz targets, short runs over the corpus"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DVORNEL_FUZZERS=ON -DVORNEL_SANITIZE=ON -DVORNEL_TESTS=OFF \
   -DVORNEL_BENCHMARKS=OFF >/dev/null
-ninja -C build/fuzz
+ninja -C build/fuzz fuzzers
 tests/fuzz/run.sh build/fuzz 20000
 
 step "all tests passed"

@@ -29,11 +29,11 @@ class MatchStack {
   void Truncate(size_t size) { m_size = size; }
   void Clear() { m_size = 0; }
 
-  // False when the heap cannot supply more room; the stack is then unchanged.
-  bool Push(const T& item) {
-    if (m_size == m_capacity && !Grow()) return false;
-    m_items[m_size++] = item;
-    return true;
+  // A new record on top, for the caller to fill in place; null when the heap cannot supply
+  // more room, and the stack is then unchanged.
+  T* Push() {
+    if (m_size == m_capacity && !Grow()) return nullptr;
+    return &m_items[m_size++];
   }
 
  private:

@@ -13,6 +13,32 @@ using namespace regexp_program;
 
 namespace {
 
+// Whether byte is in a NUL-terminated member list. The lists are short, so a plain loop beats
+// a library call.
+bool IsMember(const unsigned char* members, unsigned char byte) {
+  for (; *members != '\0'; ++members) {
+    if (*members == byte) return true;
+  }
+  return false;
+}
+
+// Runs shorter than this are counted byte by byte; longer ones go on with the C library's
+// vectorised span functions.
+constexpr ptrdiff_t kShortRun = 16;
+
+// The length of the run of bytes at input whose membership in members equals wanted,
+// stopping at the end of the subject.
+ptrdiff_t MemberRun(const unsigned char* members, const unsigned char* input, bool wanted) {
+  for (ptrdiff_t count = 0; count < kShortRun; ++count) {
+    const unsigned char c = input[count];
+    if (c == '\0' || IsMember(members, c) != wanted) return count;
+  }
+  const char* rest = reinterpret_cast<const char*>(input + kShortRun);
+  const char* list = reinterpret_cast<const char*>(members);
+  return kShortRun +
+         static_cast<ptrdiff_t>(wanted ? std::strspn(rest, list) : std::strcspn(rest, list));
+}
+
 // The byte that must stand right after a repetition for what follows to match: the first
 // byte of a literal that follows it directly or behind group boundaries and empty nodes,
 // which consume nothing. -1 when no such byte is known.
@@ -62,14 +88,13 @@ bool IsCountable(const unsigned char* node) {
 
 bool MatchesByte(const unsigned char* node, unsigned char byte) {
   if (byte == '\0') return false;
-  const char* members = reinterpret_cast<const char*>(Operand(node));
   switch (Code(node)) {
     case OP_ANY:
       return true;
     case OP_IN_SET:
-      return std::strchr(members, byte) != nullptr;
+      return IsMember(Operand(node), byte);
     case OP_NOT_IN_SET:
-      return std::strchr(members, byte) == nullptr;
+      return !IsMember(Operand(node), byte);
     case OP_LITERAL:
       return Operand(node)[0] == byte;
     case OP_CLASS:
@@ -83,13 +108,11 @@ bool MatchesByte(const unsigned char* node, unsigned char byte) {
 
 
 size_t CountNonMatching(const unsigned char* node, const unsigned char* input) {
-  const char* text = reinterpret_cast<const char*>(input);
-  const char* members = reinterpret_cast<const char*>(Operand(node));
   switch (Code(node)) {
     case OP_IN_SET:
-      return std::strcspn(text, members);
+      return static_cast<size_t>(MemberRun(Operand(node), input, false));
     case OP_NOT_IN_SET:
-      return std::strspn(text, members);
+      return static_cast<size_t>(MemberRun(Operand(node), input, true));
     default: {
       size_t count = 0;
       while (input[count] != '\0' && !MatchesByte(node, input[count])) ++count;
@@ -100,15 +123,13 @@ size_t CountNonMatching(const unsigned char* node, const unsigned char* input) {
 
 
 ptrdiff_t regrepeat(const unsigned char* node, const unsigned char* input) {
-  const char* text = reinterpret_cast<const char*>(input);
-  const char* members = reinterpret_cast<const char*>(Operand(node));
   switch (Code(node)) {
     case OP_ANY:
-      return static_cast<ptrdiff_t>(std::strlen(text));
+      return static_cast<ptrdiff_t>(std::strlen(reinterpret_cast<const char*>(input)));
     case OP_IN_SET:
-      return static_cast<ptrdiff_t>(std::strspn(text, members));
+      return MemberRun(Operand(node), input, true);
     case OP_NOT_IN_SET:
-      return static_cast<ptrdiff_t>(std::strcspn(text, members));
+      return MemberRun(Operand(node), input, false);
     case OP_LITERAL: {
       const unsigned char c = Operand(node)[0];
       ptrdiff_t count = 0;
@@ -131,7 +152,12 @@ ptrdiff_t regrepeat(const unsigned char* node, const unsigned char* input) {
 
 int Matcher::Attempt(size_t offset) {
   m_input = m_subject + offset;
-  for (int i = 0; i < m_spanCount; ++i) m_spans[i] = MatchSpan{-1, -1};
+  // Spans are written only when an attempt succeeds, which ends the search, so clearing them
+  // before the first attempt clears them for every attempt.
+  if (!m_spansCleared) {
+    for (int i = 0; i < m_spanCount; ++i) m_spans[i] = MatchSpan{-1, -1};
+    m_spansCleared = true;
+  }
   m_choices.Clear();
   m_trail.Clear();
   const int result = MatchNodes(m_program + 1);
@@ -147,24 +173,30 @@ int Matcher::Attempt(size_t offset) {
 // code. A failure inside an alternative, a repetition or a group only ends that try; an error
 // is returned as such only when it happens outside all of them.
 int Matcher::MatchNodes(const unsigned char* s) {
-  bool passedGroup = false;
+  // Whether the path has entered a group or a repetition, inside which an error only fails the
+  // try. Choices of alternatives stay on the stack while the path is inside them.
+  bool inFrame = false;
+  uint64_t stepsLeft = m_stepsLeft;
   for (;;) {
     int error = 0;
     if (s == nullptr) {
       error = RegexpFail("corrupted pointers", REGEXP_INTERNAL);
-    } else if (m_stepsLeft-- == 0) {
+    } else if (stepsLeft-- == 0) {
+      m_stepsLeft = 0;
       return REGEXP_STEP_LIMIT;
     } else {
       const unsigned char code = Code(s);
       const unsigned char* next = NextNode(s);
       const unsigned char c = *m_input;
       if (IsGroupOpen(code) || IsGroupClose(code)) {
-        passedGroup = true;
+        inFrame = true;
         const int group = GroupNumber(s);
         if (group >= 0 && group < m_spanCount) {
-          const GroupMark mark{group, IsGroupClose(code),
-                               static_cast<int32_t>(m_input - m_subject)};
-          if (!m_trail.Push(mark)) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          GroupMark* mark = m_trail.Push();
+          if (mark == nullptr) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          mark->group = group;
+          mark->isEnd = IsGroupClose(code);
+          mark->offset = static_cast<int32_t>(m_input - m_subject);
         }
         s = next;
         continue;
@@ -172,6 +204,7 @@ int Matcher::MatchNodes(const unsigned char* s) {
       switch (code) {
         case OP_END:
           RecordGroups();
+          m_stepsLeft = stepsLeft;
           return 1;
         case OP_SUBJECT_START:
           if (m_input != m_subject) break;
@@ -188,9 +221,7 @@ int Matcher::MatchNodes(const unsigned char* s) {
           continue;
         case OP_IN_SET:
         case OP_NOT_IN_SET: {
-          if (c == '\0') break;
-          const bool member = std::strchr(reinterpret_cast<const char*>(Operand(s)), c) != nullptr;
-          if (member != (code == OP_IN_SET)) break;
+          if (c == '\0' || IsMember(Operand(s), c) != (code == OP_IN_SET)) break;
           ++m_input;
           s = next;
           continue;
@@ -228,8 +259,9 @@ int Matcher::MatchNodes(const unsigned char* s) {
             continue;
           }
           if (RevisitsChoice(s)) break;
-          const Choice choice{s, next, m_input, m_trail.Size(), 0, -1, false, kAlternativeChoice};
-          if (!m_choices.Push(choice)) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          if (!PushChoice(kAlternativeChoice, s, next, 0, -1, false)) {
+            return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          }
           s = Operand(s);
           continue;
         }
@@ -241,10 +273,14 @@ int Matcher::MatchNodes(const unsigned char* s) {
               stopByte >= 0 && !MatchesByte(Operand(s), static_cast<unsigned char>(stopByte));
           const ptrdiff_t count = HighestCount(m_input, regrepeat(Operand(s), m_input),
                                                minimum, stopByte, stopEndsRun);
+          inFrame = true;
           if (count < minimum) break;
-          const Choice choice{s, nullptr, m_input, m_trail.Size(), count - 1, stopByte,
-                              stopEndsRun, kRepeatChoice};
-          if (!m_choices.Push(choice)) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          // A choice is kept only where a lower count is left to try.
+          const bool lowerCountLeft = count > minimum && !stopEndsRun;
+          if (lowerCountLeft &&
+              !PushChoice(kRepeatChoice, s, nullptr, count - 1, stopByte, stopEndsRun)) {
+            return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          }
           m_input += count;
           s = next;
           continue;
@@ -255,9 +291,32 @@ int Matcher::MatchNodes(const unsigned char* s) {
       }
     }
     // This path failed: go back to the latest choice with an option left.
-    if (error < 0 && m_choices.Empty()) return passedGroup ? 0 : error;
-    if (!Backtrack(&s)) return 0;
+    if (error < 0 && m_choices.Empty()) {
+      m_stepsLeft = stepsLeft;
+      return inFrame ? 0 : error;
+    }
+    if (!Backtrack(&s)) {
+      m_stepsLeft = stepsLeft;
+      return 0;
+    }
   }
+}
+
+// Records a choice made at the current input, in place on the stack. False without memory.
+bool Matcher::PushChoice(ChoiceKind kind, const unsigned char* origin,
+                         const unsigned char* pending, ptrdiff_t count, int stopByte,
+                         bool stopEndsRun) {
+  Choice* choice = m_choices.Push();
+  if (choice == nullptr) return false;
+  choice->origin = origin;
+  choice->pending = pending;
+  choice->input = m_input;
+  choice->trailHeight = m_trail.Size();
+  choice->count = count;
+  choice->stopByte = stopByte;
+  choice->stopEndsRun = stopEndsRun;
+  choice->kind = kind;
+  return true;
 }
 
 // Resumes the latest choice that has an option left: restores its input and trail and sets

@@ -76,6 +76,8 @@ class Matcher {
 
  private:
   int MatchNodes(const unsigned char* s);
+  bool PushChoice(ChoiceKind kind, const unsigned char* origin, const unsigned char* pending,
+                  ptrdiff_t count, int stopByte, bool stopEndsRun);
   bool Backtrack(const unsigned char** s);
   bool RevisitsChoice(const unsigned char* alternative) const;
   void RecordGroups();
@@ -86,6 +88,7 @@ class Matcher {
   int m_spanCount;
   uint64_t m_stepsLeft;
   const unsigned char* m_input = nullptr;
+  bool m_spansCleared = false;
   MatchStack<Choice, 32> m_choices;
   MatchStack<GroupMark, 32> m_trail;
 };

@@ -10,12 +10,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 for target in "$build"/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
-  corpus="$here/corpus/${name#fuzz_}"
+  corpus="$here/corpus/$name"
+  [ -d "$corpus" ] || corpus="$here/corpus/${name#fuzz_}"
   mkdir -p "$corpus"
   work=$(mktemp -d)
   echo "fuzzing $name ($runs runs)"
   # New inputs go to a scratch directory, so the repository's corpus stays as committed.
+  status=0
   # shellcheck disable=SC2086
-  "$target" -runs="$runs" ${FUZZ_FLAGS:-} "$work" "$corpus" 2>&1 | tail -n 3
-  rm -rf "$work"
+  "$target" -runs="$runs" ${FUZZ_FLAGS:-} "$work" "$corpus" > "$work.log" 2>&1 || status=$?
+  tail -n 3 "$work.log"
+  if [ "$status" -ne 0 ]; then
+    echo "$name failed (status $status):" >&2
+    tail -n 60 "$work.log" >&2
+    failed=1
+  fi
+  rm -rf "$work" "$work.log"
 done
+exit "${failed:-0}"
