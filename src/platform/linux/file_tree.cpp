@@ -44,7 +44,8 @@ UniqueFd OpenReadOnly(const std::string& realPath, int extraFlags) {
   return UniqueFd(fd);
 }
 
-std::optional<std::string> ReadTreeFile(const std::string& path, std::size_t limit) {
+std::optional<std::string> ReadTreeFileUntil(const std::string& path, const std::string& stopAfter,
+                                             std::size_t limit) {
   const UniqueFd fd = OpenReadOnly(RootedPath(path));
   if (!fd.Valid()) return std::nullopt;
   std::string content;
@@ -58,8 +59,19 @@ std::optional<std::string> ReadTreeFile(const std::string& path, std::size_t lim
     }
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
+    if (!stopAfter.empty()) {
+      const std::size_t found = content.find(stopAfter);
+      if (found != std::string::npos) {
+        content.resize(found + stopAfter.size());
+        break;
+      }
+    }
   }
   return content;
+}
+
+std::optional<std::string> ReadTreeFile(const std::string& path, std::size_t limit) {
+  return ReadTreeFileUntil(path, std::string(), limit);
 }
 
 std::optional<std::string> ReadTreeAttribute(const std::string& path) {

@@ -75,6 +75,9 @@ UniqueFd OpenReadOnly(const std::string& realPath, int extraFlags = 0);
 // At most `limit` bytes of the file at `path` (under the root); nullopt when it cannot be
 // opened or read.
 std::optional<std::string> ReadTreeFile(const std::string& path, std::size_t limit = 64 * 1024);
+// The same, stopping after the first occurrence of `stopAfter` (kept in the result).
+std::optional<std::string> ReadTreeFileUntil(const std::string& path, const std::string& stopAfter,
+                                             std::size_t limit = 64 * 1024);
 
 // The first line of a small attribute file (sysfs style), without its line end.
 std::optional<std::string> ReadTreeAttribute(const std::string& path);

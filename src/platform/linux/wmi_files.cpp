@@ -20,26 +20,7 @@ std::optional<std::string> Canonical(const std::string& realPath) {
 }  // namespace
 
 std::optional<std::string> ReadTreeFirstRecord(const std::string& path, std::size_t limit) {
-  const UniqueFd fd = OpenReadOnly(RootedPath(path));
-  if (!fd.Valid()) return std::nullopt;
-  std::string content;
-  char chunk[4096];
-  while (content.size() < limit) {
-    const std::size_t want = std::min(sizeof chunk, limit - content.size());
-    const ssize_t got = ::read(fd.Get(), chunk, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    content.append(chunk, static_cast<std::size_t>(got));
-    const std::size_t blank = content.find("\n\n");
-    if (blank != std::string::npos) {
-      content.resize(blank + 2);
-      break;
-    }
-  }
-  return content;
+  return ReadTreeFileUntil(path, "\n\n", limit);
 }
 
 bool TreePathResolvesBelow(const std::string& path, const std::string& directory) {
