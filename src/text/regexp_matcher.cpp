@@ -171,43 +171,34 @@ int Matcher::Attempt(size_t offset) {
 
 // The node matcher, from node s to OP_END. Returns 1 on a match, 0 on none, or a negative
 // code. A failure inside an alternative, a repetition or a group only ends that try; an error
-// is returned as such only when it happens outside all of them.
+// is returned as such only when it happens outside all of them. The input position is kept
+// in a local while matching and stored in m_input when the matcher returns.
 int Matcher::MatchNodes(const unsigned char* s) {
   // Whether the path has entered a group or a repetition, inside which an error only fails the
   // try. Choices of alternatives stay on the stack while the path is inside them.
   bool inFrame = false;
+  const unsigned char* in = m_input;
   uint64_t stepsLeft = m_stepsLeft;
+  int result = 0;
   for (;;) {
     int error = 0;
     if (s == nullptr) {
       error = RegexpFail("corrupted pointers", REGEXP_INTERNAL);
     } else if (stepsLeft-- == 0) {
-      m_stepsLeft = 0;
-      return REGEXP_STEP_LIMIT;
+      stepsLeft = 0;
+      result = REGEXP_STEP_LIMIT;
+      break;
     } else {
       const unsigned char code = Code(s);
       const unsigned char* next = NextNode(s);
-      const unsigned char c = *m_input;
-      if (IsGroupOpen(code) || IsGroupClose(code)) {
-        inFrame = true;
-        const int group = GroupNumber(s);
-        if (group >= 0 && group < m_spanCount) {
-          GroupMark* mark = m_trail.Push();
-          if (mark == nullptr) return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
-          mark->group = group;
-          mark->isEnd = IsGroupClose(code);
-          mark->offset = static_cast<int32_t>(m_input - m_subject);
-        }
-        s = next;
-        continue;
-      }
+      const unsigned char c = *in;
       switch (code) {
         case OP_END:
           RecordGroups();
-          m_stepsLeft = stepsLeft;
-          return 1;
+          result = 1;
+          break;
         case OP_SUBJECT_START:
-          if (m_input != m_subject) break;
+          if (in != m_subject) break;
           s = next;
           continue;
         case OP_SUBJECT_END:
@@ -216,24 +207,23 @@ int Matcher::MatchNodes(const unsigned char* s) {
           continue;
         case OP_ANY:
           if (c == '\0') break;
-          ++m_input;
+          ++in;
           s = next;
           continue;
         case OP_IN_SET:
-        case OP_NOT_IN_SET: {
+        case OP_NOT_IN_SET:
           if (c == '\0' || IsMember(Operand(s), c) != (code == OP_IN_SET)) break;
-          ++m_input;
+          ++in;
           s = next;
           continue;
-        }
         case OP_CLASS:
           if (c == '\0' || !InClass(Operand(s)[0], c)) break;
-          ++m_input;
+          ++in;
           s = next;
           continue;
         case OP_WORD_START:
           if (!IsWordChar(c)) break;
-          if (m_input != m_subject && IsWordChar(m_input[-1])) break;
+          if (in != m_subject && IsWordChar(in[-1])) break;
           s = next;
           continue;
         case OP_WORD_END:
@@ -242,10 +232,10 @@ int Matcher::MatchNodes(const unsigned char* s) {
           continue;
         case OP_LITERAL: {
           const unsigned char* text = Operand(s);
-          const unsigned char* input = m_input;
-          while (*text != '\0' && *text == *input) ++text, ++input;
+          const unsigned char* at = in;
+          while (*text != '\0' && *text == *at) ++text, ++at;
           if (*text != '\0') break;
-          m_input = input;
+          in = at;
           s = next;
           continue;
         }
@@ -253,35 +243,55 @@ int Matcher::MatchNodes(const unsigned char* s) {
         case OP_LOOP_BACK:
           s = next;
           continue;
-        case OP_ALTERNATIVE: {
+        case OP_ALTERNATIVE:
           if (next == nullptr || Code(next) != OP_ALTERNATIVE) {
             s = Operand(s);  // the only alternative
             continue;
           }
-          if (RevisitsChoice(s)) break;
-          if (!PushChoice(kAlternativeChoice, s, next, 0, -1, false)) {
-            return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+          if (RevisitsChoice(s, in)) break;
+          if (!PushChoice(kAlternativeChoice, s, next, in, 0, -1, false)) {
+            result = RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+            break;
           }
           s = Operand(s);
           continue;
-        }
         case OP_REPEAT_ANY:
         case OP_REPEAT_ONE: {
+          inFrame = true;
           const ptrdiff_t minimum = code == OP_REPEAT_ONE ? 1 : 0;
+          const ptrdiff_t repeats = regrepeat(Operand(s), in);
+          if (repeats < minimum) break;
           const int stopByte = StopByte(next);
           const bool stopEndsRun =
               stopByte >= 0 && !MatchesByte(Operand(s), static_cast<unsigned char>(stopByte));
-          const ptrdiff_t count = HighestCount(m_input, regrepeat(Operand(s), m_input),
-                                               minimum, stopByte, stopEndsRun);
-          inFrame = true;
+          const ptrdiff_t count = HighestCount(in, repeats, minimum, stopByte, stopEndsRun);
           if (count < minimum) break;
           // A choice is kept only where a lower count is left to try.
           const bool lowerCountLeft = count > minimum && !stopEndsRun;
           if (lowerCountLeft &&
-              !PushChoice(kRepeatChoice, s, nullptr, count - 1, stopByte, stopEndsRun)) {
-            return RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+              !PushChoice(kRepeatChoice, s, nullptr, in, count - 1, stopByte, stopEndsRun)) {
+            result = RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+            break;
           }
-          m_input += count;
+          in += count;
+          s = next;
+          continue;
+        }
+        case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+        case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37:
+        case 38: case 39: {
+          inFrame = true;
+          const int group = GroupNumber(s);
+          if (group >= 0 && group < m_spanCount) {
+            GroupMark* mark = m_trail.Push();
+            if (mark == nullptr) {
+              result = RegexpFail("out of space", REGEXP_OUT_OF_MEMORY);
+              break;
+            }
+            mark->group = group;
+            mark->isEnd = IsGroupClose(code);
+            mark->offset = static_cast<int32_t>(in - m_subject);
+          }
           s = next;
           continue;
         }
@@ -289,28 +299,29 @@ int Matcher::MatchNodes(const unsigned char* s) {
           error = RegexpFail("regexp corruption", REGEXP_INTERNAL);
           break;
       }
+      if (result != 0) break;  // matched, or out of memory
     }
     // This path failed: go back to the latest choice with an option left.
     if (error < 0 && m_choices.Empty()) {
-      m_stepsLeft = stepsLeft;
-      return inFrame ? 0 : error;
+      result = inFrame ? 0 : error;
+      break;
     }
-    if (!Backtrack(&s)) {
-      m_stepsLeft = stepsLeft;
-      return 0;
-    }
+    if (!Backtrack(&s, &in)) break;
   }
+  m_input = in;
+  m_stepsLeft = stepsLeft;
+  return result;
 }
 
-// Records a choice made at the current input, in place on the stack. False without memory.
+// Records a choice made at input, in place on the stack. False without memory.
 bool Matcher::PushChoice(ChoiceKind kind, const unsigned char* origin,
-                         const unsigned char* pending, ptrdiff_t count, int stopByte,
-                         bool stopEndsRun) {
+                         const unsigned char* pending, const unsigned char* input,
+                         ptrdiff_t count, int stopByte, bool stopEndsRun) {
   Choice* choice = m_choices.Push();
   if (choice == nullptr) return false;
   choice->origin = origin;
   choice->pending = pending;
-  choice->input = m_input;
+  choice->input = input;
   choice->trailHeight = m_trail.Size();
   choice->count = count;
   choice->stopByte = stopByte;
@@ -321,7 +332,7 @@ bool Matcher::PushChoice(ChoiceKind kind, const unsigned char* origin,
 
 // Resumes the latest choice that has an option left: restores its input and trail and sets
 // s to where the path continues. False when no choice has anything left.
-bool Matcher::Backtrack(const unsigned char** s) {
+bool Matcher::Backtrack(const unsigned char** s, const unsigned char** input) {
   while (!m_choices.Empty()) {
     Choice& choice = m_choices.Top();
     m_trail.Truncate(choice.trailHeight);
@@ -329,7 +340,7 @@ bool Matcher::Backtrack(const unsigned char** s) {
       const unsigned char* alternative = choice.pending;
       if (alternative != nullptr && Code(alternative) == OP_ALTERNATIVE) {
         choice.pending = NextNode(alternative);
-        m_input = choice.input;
+        *input = choice.input;
         *s = Operand(alternative);
         return true;
       }
@@ -339,7 +350,7 @@ bool Matcher::Backtrack(const unsigned char** s) {
                                            choice.stopEndsRun);
       if (count >= minimum) {
         choice.count = count - 1;
-        m_input = choice.input + count;
+        *input = choice.input + count;
         *s = NextNode(choice.origin);
         return true;
       }
@@ -353,10 +364,11 @@ bool Matcher::Backtrack(const unsigned char** s) {
 // there the path would only repeat itself without end (a loop whose body matched nothing), so
 // such a path fails. The input never decreases along a path, so only the choices made at the
 // current input need looking at.
-bool Matcher::RevisitsChoice(const unsigned char* alternative) const {
+bool Matcher::RevisitsChoice(const unsigned char* alternative,
+                             const unsigned char* input) const {
   for (size_t i = m_choices.Size(); i-- > 0;) {
     const Choice& choice = m_choices[i];
-    if (choice.input != m_input) return false;
+    if (choice.input != input) return false;
     if (choice.kind == kAlternativeChoice && choice.origin == alternative) return true;
   }
   return false;

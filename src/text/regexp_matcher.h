@@ -77,9 +77,9 @@ class Matcher {
  private:
   int MatchNodes(const unsigned char* s);
   bool PushChoice(ChoiceKind kind, const unsigned char* origin, const unsigned char* pending,
-                  ptrdiff_t count, int stopByte, bool stopEndsRun);
-  bool Backtrack(const unsigned char** s);
-  bool RevisitsChoice(const unsigned char* alternative) const;
+                  const unsigned char* input, ptrdiff_t count, int stopByte, bool stopEndsRun);
+  bool Backtrack(const unsigned char** s, const unsigned char** input);
+  bool RevisitsChoice(const unsigned char* alternative, const unsigned char* input) const;
   void RecordGroups();
 
   const unsigned char* m_program;

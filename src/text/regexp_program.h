@@ -61,7 +61,7 @@ inline bool IsGroupClose(unsigned char code) { return code >= 30 && code <= 39; 
 
 // Group number of a group node: folded into codes 21..39, else the signed byte operand.
 inline int GroupNumber(const unsigned char* node) {
-  const int folded = Code(node) % 10;
+  const int folded = Code(node) - (Code(node) >= OP_GROUP_CLOSE ? OP_GROUP_CLOSE : OP_GROUP_OPEN);
   return folded != 0 ? folded : static_cast<signed char>(Operand(node)[0]);
 }
 

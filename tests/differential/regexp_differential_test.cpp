@@ -9,7 +9,7 @@
 //
 // The generator leaves out what the three read differently:
 // - escapes (the engine's backslash classes and word boundaries are its own);
-// - "*" and "+" on a part that can match the empty string (the engine rejects them);
+// - "*" and "+" on anything that can match the empty string (the engine rejects them);
 // - a "-" right after a range inside a set ("[a-c-e]" is a second range here, a literal "-"
 //   for PCRE2);
 // - quantified "^" and "$", "{" and quantifiers in a row (PCRE2 reads "a+?" as lazy);
@@ -72,7 +72,7 @@ class PatternGenerator {
   }
 
  private:
-  struct Part {
+  struct Fragment {
     std::string text;
     bool width;  // cannot match the empty string
   };
@@ -80,47 +80,47 @@ class PatternGenerator {
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
   bool Chance(int percent) { return Uniform(0, 99) < percent; }
 
-  Part Alternatives(int depth) {
-    Part result = Sequence(depth);
+  Fragment Alternatives(int depth) {
+    Fragment result = Sequence(depth);
     const int more = Chance(30) ? Uniform(1, 2) : 0;
     for (int i = 0; i < more; ++i) {
-      const Part next = Sequence(depth);
+      const Fragment next = Sequence(depth);
       result.text += "|" + next.text;
       result.width = result.width && next.width;
     }
     return result;
   }
 
-  Part Sequence(int depth) {
-    Part result{"", false};
+  Fragment Sequence(int depth) {
+    Fragment result{"", false};
     const int pieces = Uniform(depth == 0 ? 1 : 0, 4);
     for (int i = 0; i < pieces; ++i) {
-      const Part piece = Piece(depth);
+      const Fragment piece = Piece(depth);
       result.text += piece.text;
       result.width = result.width || piece.width;
     }
     return result;
   }
 
-  Part Piece(int depth) {
-    Part atom = Atom(depth);
+  Fragment Piece(int depth) {
+    Fragment atom = Atom(depth);
     const int roll = Uniform(0, 99);
     if (roll < 50) return atom;
-    if (roll < 65 || !atom.width) return Part{atom.text + "?", false};
-    if (roll < 85) return Part{atom.text + "*", false};
-    return Part{atom.text + "+", true};
+    if (roll < 65 || !atom.width) return Fragment{atom.text + "?", false};
+    if (roll < 85) return Fragment{atom.text + "*", false};
+    return Fragment{atom.text + "+", true};
   }
 
-  Part Atom(int depth) {
+  Fragment Atom(int depth) {
     const int roll = Uniform(0, 99);
     if (roll < 45 || (roll >= 80 && depth >= 3)) {
       static const char kLiterals[] = "abc";
-      return Part{std::string(1, kLiterals[Uniform(0, 2)]), true};
+      return Fragment{std::string(1, kLiterals[Uniform(0, 2)]), true};
     }
-    if (roll < 55) return Part{".", true};
-    if (roll < 80) return Part{Set(), true};
-    const Part inner = Alternatives(depth + 1);
-    return Part{"(" + inner.text + ")", inner.width};
+    if (roll < 55) return Fragment{".", true};
+    if (roll < 80) return Fragment{Set(), true};
+    const Fragment inner = Alternatives(depth + 1);
+    return Fragment{"(" + inner.text + ")", inner.width};
   }
 
   std::string Set() {

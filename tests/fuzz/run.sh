@@ -11,7 +11,6 @@ for target in "$build"/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$here/corpus/$name"
-  [ -d "$corpus" ] || corpus="$here/corpus/${name#fuzz_}"
   mkdir -p "$corpus"
   work=$(mktemp -d)
   echo "fuzzing $name ($runs runs)"

@@ -304,6 +304,17 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"(\\<)*", "a", 1, {{0, 0}, kUnset}},
         MatchCase{"(\\<|a)*b", "ab", 1, {{0, 2}, {0, 1}}},
         MatchCase{"(\\>)+ ", "a b", 1, {{1, 2}, {1, 1}}},
+        // Offsets the search skips and counts a repetition leaves out give the same result
+        // as trying every one: after a failed lead repetition, inside its run; where a lead
+        // "+" node or lead literal cannot match; counts not followed by the next literal.
+        MatchCase{"[^;]+;x", "aa;b;x", 1, {{3, 6}}},
+        MatchCase{"x*y", "xxzxy", 1, {{3, 5}}},
+        MatchCase{"(b+)c", "bbabbc", 1, {{3, 6}, {3, 5}}},
+        MatchCase{"(ab)c", "abxabc", 1, {{3, 6}, {3, 5}}},
+        MatchCase{"([^;]+);", ";;;a;", 1, {{3, 5}, {3, 4}}},
+        MatchCase{"(a*)(a)b", "aaab", 1, {{0, 4}, {0, 2}, {2, 3}}},
+        MatchCase{"([a;]*);b", "a;a;b;", 1, {{0, 5}, {0, 3}}},
+        MatchCase{"(.+)x(.*)", "axbxc", 1, {{0, 5}, {0, 3}, {4, 5}}},
         // The library's own patterns.
         MatchCase{"([^;]+);([^;]+);([^;]+);([^;]+);([^;]+)", "a;b;00-1A;S123;e", 1,
                   {{0, 16}, {0, 1}, {2, 3}, {4, 9}, {10, 14}, {15, 16}}},
