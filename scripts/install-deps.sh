@@ -5,10 +5,10 @@
 set -eu
 
 mode=${1:-test}
-packages="cmake ninja-build g++ make"
+packages="cmake ninja-build gcc g++ make"
 if [ "$mode" = test ]; then
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpcre2-dev python3 \
-    clang libclang-rt-14-dev binutils iproute2 util-linux g++-mingw-w64-i686 \
+    clang libclang-rt-14-dev binutils iproute2 util-linux e2fsprogs hostname g++-mingw-w64-i686 \
     binutils-mingw-w64-i686 wine wine32:i386"
 fi
 
