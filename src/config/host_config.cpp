@@ -2,6 +2,7 @@
 // ResourceBuffer, walked line by line and split with a section pattern and a key pattern.
 #include "config/host_config.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -30,7 +31,7 @@ bool FillBuffer(ResourceBuffer& buffer, const std::uint8_t* bytes, std::size_t s
   if (size == 0) return true;
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
   if (!buffer.SetUsedClearing(static_cast<std::int32_t>(size))) return false;
-  for (std::size_t i = 0; i < size; ++i) buffer.Data()[i] = bytes[i];
+  std::memcpy(buffer.Data(), bytes, size);
   return true;
 }
 

@@ -36,15 +36,12 @@ class LoadedLibrary {
 // would let the system search the current directory and PATH, where others may plant a copy.
 std::optional<platform::Handle> LoadCompanion(platform::DynamicLibraries& libraries) {
   const std::string fileName = libraries.LibraryFileName(kCompanionStem);
-  std::vector<std::string> directories;
-  for (const auto& directory : {libraries.LibraryDirectory(), libraries.HostExecutableDirectory()}) {
-    if (!directory || directory->empty()) continue;
-    bool seen = false;
-    for (const auto& earlier : directories) seen = seen || earlier == *directory;
-    if (!seen) directories.push_back(*directory);
-  }
-  for (const auto& directory : directories) {
-    if (auto module = libraries.LoadLibraryA(directory + fileName)) return module;
+  const auto libraryDirectory = libraries.LibraryDirectory();
+  const auto hostDirectory = libraries.HostExecutableDirectory();
+  for (const auto* directory : {&libraryDirectory, &hostDirectory}) {
+    if (!*directory || (*directory)->empty()) continue;
+    if (directory == &hostDirectory && hostDirectory == libraryDirectory) continue;  // tried already
+    if (auto module = libraries.LoadLibraryA(**directory + fileName)) return module;
   }
   return std::nullopt;
 }

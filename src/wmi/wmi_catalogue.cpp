@@ -34,8 +34,8 @@ struct PropertyName {
   bool wantCimType;
 };
 
+// One query of the catalogue; its text is kWmiQueryTexts at the same position.
 struct CatalogueQuery {
-  int textIndex;
   std::vector<PropertyName> properties;
   SelectionRule select;
 };
@@ -105,20 +105,19 @@ void SelectDiskDrive(const Properties& p, WmiCollectedValues& values) {
 
 const std::vector<CatalogueQuery>& Catalogue() {
   static const std::vector<CatalogueQuery> catalogue = {
-      {0,
-       {{"MACAddress", false}, {"NetConnectionStatus", false}, {"Name", false}, {"PhysicalAdapter", false}},
+      {{{"MACAddress", false}, {"NetConnectionStatus", false}, {"Name", false}, {"PhysicalAdapter", false}},
        SelectNetworkAdapter},
-      {1, {{"SerialNumber", false}, {"ReleaseDate", false}}, SelectPair<kSlotBiosSerial, kSlotBiosDate>},
-      {2, {{"IPAddress", true}}, SelectIpAddress},
-      {3, {{"name", false}, {"processorid", false}}, SelectPair<kSlotCpuName, kSlotProcessorId>},
-      {4, {{"csname", false}}, SelectComputerName},
-      {5, {{"manufacturer", false}, {"model", false}}, SelectPair<kSlotManufacturer, kSlotModel>},
-      {6, {{"SerialNumber", false}, {"deviceid", false}}, SelectDiskDrive},
+      {{{"SerialNumber", false}, {"ReleaseDate", false}}, SelectPair<kSlotBiosSerial, kSlotBiosDate>},
+      {{{"IPAddress", true}}, SelectIpAddress},
+      {{{"name", false}, {"processorid", false}}, SelectPair<kSlotCpuName, kSlotProcessorId>},
+      {{{"csname", false}}, SelectComputerName},
+      {{{"manufacturer", false}, {"model", false}}, SelectPair<kSlotManufacturer, kSlotModel>},
+      {{{"SerialNumber", false}, {"deviceid", false}}, SelectDiskDrive},
   };
   return catalogue;
 }
 
-constexpr int kAdapterConfigurationIndex = 2;
+constexpr std::size_t kAdapterConfigurationIndex = 2;
 constexpr int kNextTries = 3;
 
 // The next object of the enumeration, or none when it is over. A result other than 0 uses
@@ -166,9 +165,11 @@ std::string WmiAdapterConfigurationQuery(const std::string& mac) {
 }
 
 WmiCatalogueOutcome RunWmiCatalogue(platform::Handle services, WmiCollectedValues& values) {
-  for (const CatalogueQuery& query : Catalogue()) {
-    std::string text = kWmiQueryTexts[query.textIndex];
-    if (query.textIndex == kAdapterConfigurationIndex) {
+  const std::vector<CatalogueQuery>& catalogue = Catalogue();
+  for (std::size_t index = 0; index < catalogue.size(); ++index) {
+    const CatalogueQuery& query = catalogue[index];
+    std::string text = kWmiQueryTexts[index];
+    if (index == kAdapterConfigurationIndex) {
       // Without a connected adapter there is no address to ask for.
       if (values[kSlotConnectedMac].empty()) continue;
       text = WmiAdapterConfigurationQuery(values[kSlotConnectedMac]);

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/linux/ascii_case.h"
+#include "platform/linux/file_tree.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/volumes_linux.h"
 
@@ -47,10 +49,7 @@ SystemInfo ReadSystemInfo() {
 std::string ComputerNameFromHostName(const std::string& hostName) {
   std::string name = hostName.substr(0, hostName.find('.'));
   if (name.size() > kNetBiosNameLength) name.resize(kNetBiosNameLength);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
+  return UpperAscii(name);
 }
 
 std::optional<OsVersion> LinuxKernel::GetVersionExA() {
@@ -105,10 +104,17 @@ std::optional<std::uint64_t> LinuxKernel::GetDiskFreeSpaceExA(const std::string&
   return ReadVolumeSize(*drive);
 }
 
-std::optional<std::string> LinuxKernel::GetComputerNameA(std::uint32_t size) {
+std::optional<std::string> ReadHostName() {
+  if (auto host = ReadTreeAttribute("/proc/sys/kernel/hostname")) return host;
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) != 0) return std::nullopt;
-  const std::string name = ComputerNameFromHostName(host);
+  return std::string(host);
+}
+
+std::optional<std::string> LinuxKernel::GetComputerNameA(std::uint32_t size) {
+  const auto host = ReadHostName();
+  if (!host) return std::nullopt;
+  const std::string name = ComputerNameFromHostName(*host);
   if (name.size() + 1 > size) return std::nullopt;
   return name;
 }

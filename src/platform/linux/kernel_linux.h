@@ -12,6 +12,10 @@ namespace vornel::platform::linux_backend {
 // characters of a NetBIOS name ("build-07.example.org" -> "BUILD-07").
 std::string ComputerNameFromHostName(const std::string& hostName);
 
+// The kernel's host name: /proc/sys/kernel/hostname under the file-tree root, else
+// gethostname; nullopt when neither answers.
+std::optional<std::string> ReadHostName();
+
 class LinuxKernel : public KernelServices {
  public:
   std::optional<OsVersion> GetVersionExA() override;

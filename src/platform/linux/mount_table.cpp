@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/kernel.h"
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
@@ -116,8 +117,7 @@ std::uint32_t MountDriveType(const MountEntry& mount, const std::string& blockDe
 std::optional<char> ParseDriveLetter(const std::string& rootPath) {
   if (rootPath.size() < 2 || rootPath.size() > 3 || rootPath[1] != ':') return std::nullopt;
   if (rootPath.size() == 3 && rootPath[2] != '\\' && rootPath[2] != '/') return std::nullopt;
-  char letter = rootPath[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  const char letter = UpperAscii(rootPath[0]);
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   return letter;
 }

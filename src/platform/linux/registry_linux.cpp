@@ -3,6 +3,7 @@
 // the buffer is too small; a REG_SZ counts its terminator).
 #include "platform/linux/registry_linux.h"
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
@@ -24,22 +25,12 @@ const char* const kKeys[] = {
 };
 constexpr char kSystemKey[] = "HARDWARE\\DESCRIPTION\\System";
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 // The canonical spelling of a key the view has, from a path in any letter case. The network
 // class's per-interface keys (SYSTEM\CurrentControlSet\Control\Network\{class}\{interface}
 // \Connection, one per interface) are to be resolved here, next to the fixed keys.
 std::optional<std::string> CanonicalKey(const std::string& path) {
   for (const char* key : kKeys) {
-    if (SameName(path, key)) return std::string(key);
+    if (SameNameIgnoringCase(path, key)) return std::string(key);
   }
   return std::nullopt;
 }
@@ -67,7 +58,7 @@ RegistryValue StringValue(const std::string& text, std::uint32_t bufferSize) {
 
 // HARDWARE\DESCRIPTION\System: SystemBiosDate, when the firmware's date can be read.
 RegistryValue SystemKeyValue(const std::string& valueName, std::uint32_t bufferSize) {
-  if (SameName(valueName, "SystemBiosDate")) {
+  if (SameNameIgnoringCase(valueName, "SystemBiosDate")) {
     const auto raw = ReadTreeAttribute(kDmiBiosDatePath);
     if (const auto date = raw ? RegistryBiosDate(*raw) : std::nullopt) return StringValue(*date, bufferSize);
   }

@@ -2,6 +2,7 @@
 // the executable that started the process (/proc/self/exe). Other resources do not exist.
 #include "platform/linux/resources_linux.h"
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/elf_section.h"
 #include "platform/linux/file_tree.h"
 
@@ -11,22 +12,11 @@ namespace {
 constexpr char kConfigResourceName[] = "VORNEL_INI";
 constexpr std::uint32_t kConfigResourceType = 23;  // RT_HTML
 
-// Resource names compare without regard to ASCII case, as in Windows.
-bool SameResourceName(const std::string& name, const char* wanted) {
-  std::size_t i = 0;
-  for (; i < name.size() && wanted[i] != '\0'; ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != wanted[i]) return false;
-  }
-  return i == name.size() && wanted[i] == '\0';
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> LinuxHostResources::FindResourceA(const std::string& name,
                                                                            std::uint32_t type) {
-  if (type != kConfigResourceType || !SameResourceName(name, kConfigResourceName)) return std::nullopt;
+  if (type != kConfigResourceType || !SameNameIgnoringCase(name, kConfigResourceName)) return std::nullopt;
   return ReadElfSectionFromFile(RootedPath("/proc/self/exe"), kHostConfigSection);
 }
 

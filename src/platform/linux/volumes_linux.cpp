@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
@@ -40,11 +41,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // The name of the first link in a /dev/disk directory that points at the device.
@@ -152,7 +148,7 @@ std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive) {
   VolumeFacts facts;
   facts.serialNumber = *serial;
   facts.label = ReadLabel(drive);
-  facts.fileSystemName = UpperCase(drive.mount.fsType);
+  facts.fileSystemName = UpperAscii(drive.mount.fsType);
   facts.fileSystemFlags = IsFatFamily(drive.mount.fsType) ? kCasePreservedNames | kUnicodeOnDisk
                                                           : kCaseSensitiveSearch | kCasePreservedNames;
   if (MountedReadOnly(drive.mount)) facts.fileSystemFlags |= kReadOnlyVolume;

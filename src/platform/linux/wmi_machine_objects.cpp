@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <set>
 
-#include <unistd.h>
-
 #include "platform/linux/file_tree.h"
 #include "platform/linux/kernel_linux.h"
 #include "platform/linux/wmi_files.h"
@@ -140,12 +138,8 @@ std::optional<std::string> ProcessorId(const LinuxWmiSources& sources) {
 
 // The computer name as the kernel services give it, from the kernel's host name.
 std::optional<std::string> ComputerName() {
-  std::optional<std::string> host = ReadTreeAttribute("/proc/sys/kernel/hostname");
-  if (!host) {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return std::nullopt;
-    host = std::string(name);
-  }
+  const std::optional<std::string> host = ReadHostName();
+  if (!host) return std::nullopt;
   const std::string computerName = ComputerNameFromHostName(*host);
   if (computerName.empty()) return std::nullopt;
   return computerName;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/wmi_files.h"
 #include "platform/linux/wmi_objects.h"
@@ -75,12 +76,6 @@ std::string AdapterName(const NetInterface& entry) {
   return model && !model->empty() ? *model : entry.name;
 }
 
-bool SameMac(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::vector<WmiObject> NetworkAdapterObjects() {
@@ -99,7 +94,7 @@ std::vector<WmiObject> NetworkAdapterObjects() {
 std::vector<WmiObject> AdapterConfigurationObjects(const LinuxWmiSources& sources, const std::string& mac) {
   std::vector<WmiObject> objects;
   for (const NetInterface& entry : ListInterfaces()) {
-    if (!entry.mac || !SameMac(*entry.mac, mac)) continue;
+    if (!entry.mac || !SameNameIgnoringCase(*entry.mac, mac)) continue;
     std::vector<std::string> addresses;
     if (sources.ipv4Addresses) addresses = sources.ipv4Addresses(entry.name);
     objects.push_back({TextListProperty("IPAddress", addresses)});

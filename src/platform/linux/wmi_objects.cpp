@@ -2,20 +2,18 @@
 #include "platform/linux/wmi_objects.h"
 
 #include <arpa/inet.h>
-#include <cpuid.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
 #include <memory>
 
+#include "platform/linux/processor_linux.h"
+
 namespace vornel::platform::linux_backend {
 namespace {
 
-CpuidRegisters ExecuteCpuid(std::uint32_t leaf) {
-  CpuidRegisters regs;
-  __cpuid_count(leaf, 0, regs.eax, regs.ebx, regs.ecx, regs.edx);
-  return regs;
-}
+// The provider's processor facts come from the backend's own CPUID.
+CpuidRegisters ExecuteCpuid(std::uint32_t leaf) { return LinuxProcessor().Cpuid(leaf); }
 
 struct IfaddrsFree {
   void operator()(ifaddrs* list) const { ::freeifaddrs(list); }

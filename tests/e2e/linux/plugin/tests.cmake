@@ -28,7 +28,7 @@ add_test(NAME e2e_linux_plugin
     $<TARGET_FILE:plugin_e2e_companion_planted> $<TARGET_FILE:plugin_e2e_companion_long>)
 
 # The configuration reader is not exported: this host links the core statically.
-add_executable(plugin_e2e_host_config ${PLUGIN_E2E_DIR}/host_config_host.cpp)
+add_executable(plugin_e2e_host_config ${CMAKE_SOURCE_DIR}/tests/e2e/common/host_config_host.cpp)
 target_link_libraries(plugin_e2e_host_config PRIVATE vornel_linux_core)
 
 add_test(NAME e2e_linux_host_config

@@ -44,7 +44,7 @@ add_custom_command(OUTPUT ${PLUGIN_WINE_CONFIG_FILES}
   COMMENT "Writing the embedded configuration texts"
   VERBATIM)
 
-add_executable(plugin_wine_host_config_none ${PLUGIN_WINE_DIR}/host_config_host.cpp)
+add_executable(plugin_wine_host_config_none ${CMAKE_SOURCE_DIR}/tests/e2e/common/host_config_host.cpp)
 target_link_libraries(plugin_wine_host_config_none PRIVATE vornel_win32_core)
 set_target_properties(plugin_wine_host_config_none PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PLUGIN_WINE_OUT})
 set(PLUGIN_WINE_CONFIG_HOSTS $<TARGET_FILE:plugin_wine_host_config_none>)
@@ -55,7 +55,7 @@ foreach(text ${PLUGIN_WINE_TEXTS})
     DEPENDS ${PLUGIN_WINE_CONFIG_OUT}/${text}.rc ${PLUGIN_WINE_CONFIG_OUT}/${text}.ini
     VERBATIM)
   set_source_files_properties(${resource} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
-  add_executable(plugin_wine_host_config_${text} ${PLUGIN_WINE_DIR}/host_config_host.cpp ${resource})
+  add_executable(plugin_wine_host_config_${text} ${CMAKE_SOURCE_DIR}/tests/e2e/common/host_config_host.cpp ${resource})
   target_link_libraries(plugin_wine_host_config_${text} PRIVATE vornel_win32_core)
   set_target_properties(plugin_wine_host_config_${text} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PLUGIN_WINE_OUT})
   list(APPEND PLUGIN_WINE_CONFIG_HOSTS $<TARGET_FILE:plugin_wine_host_config_${text}>)

@@ -1,7 +1,9 @@
-// A host program for the embedded-configuration tests: reads its own .vornel_ini section
-// through the library's configuration reader (linked in statically) and prints every entry
-// as "KEY=VALUE", bytes outside printable ASCII and the backslash as \xHH, then the lookup
-// the library makes, as "lookup=<value of SYSTEM/MAC_TCP, or <none>>".
+// A host program for the embedded-configuration tests on Linux and under Wine: reads the
+// configuration embedded in its own executable (the .vornel_ini section, or the VORNEL_INI
+// resource) through the library's configuration reader, linked in statically with the
+// platform's backend, and prints every entry as "KEY=VALUE", bytes outside printable ASCII
+// and the backslash as \xHH, then the lookup the library makes, as
+// "lookup=<value of SYSTEM/MAC_TCP, or <none>>".
 #include <cstdio>
 #include <string>
 
