@@ -13,7 +13,7 @@
 #include <set>
 
 #include "backend_test_support.h"
-#include "platform/linux/kernel_linux.h"
+#include "platform/linux/kernel.h"
 #include "platform/platform.h"
 
 namespace vornel {

@@ -9,7 +9,7 @@
 #include "backend_test_support.h"
 #include "collector/hardware_collector.h"
 #include "platform/linux/mount_table.h"
-#include "platform/linux/volumes_linux.h"
+#include "platform/linux/volumes.h"
 #include "platform/platform.h"
 
 namespace vornel {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend_test_support.h"
-#include "platform/linux/registry_linux.h"
+#include "platform/linux/registry.h"
 #include "platform/platform.h"
 
 namespace vornel {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/linux/file_tree.h"
-#include "platform/linux/kernel_linux.h"
+#include "platform/linux/kernel.h"
 #include "platform/linux/wmi_files.h"
 #include "platform/linux/wmi_objects.h"
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/linux/processor_linux.h"
+#include "platform/linux/processor.h"
 
 namespace vornel::platform::linux_backend {
 namespace {

@@ -90,4 +90,15 @@ class State {
 
 State& TheState();
 
+// An IPv4 address of the machine file (host order) as the Windows structures carry it, and
+// as dotted text for the trace.
+inline std::uint32_t NetworkOrder32(std::uint32_t value) {
+  return ((value & 0xFF) << 24) | ((value & 0xFF00) << 8) | ((value >> 8) & 0xFF00) | (value >> 24);
+}
+
+inline std::string Dotted(std::uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
 }  // namespace vornel::sim::detail

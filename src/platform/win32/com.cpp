@@ -1,6 +1,6 @@
 // COM on Windows: entering and leaving the calling thread's apartment, and GUID creation.
 // The core balances every successful entry with CoUninitialize itself.
-#include "platform/win32/backend_areas.h"
+#include "platform/win32/backend.h"
 
 #include "platform/win32/windows_api.h"
 

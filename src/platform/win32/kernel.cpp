@@ -1,7 +1,7 @@
 // Kernel services on Windows: version, system directory, drives and volumes, computer name,
 // system information, process id and the ANSI code page's lead bytes. Every text buffer has
 // exactly the size the request names, so Windows fails exactly where it would for the caller.
-#include "platform/win32/backend_areas.h"
+#include "platform/win32/backend.h"
 
 #include "platform/win32/call_arguments.h"
 #include "platform/win32/windows_api.h"

@@ -2,7 +2,7 @@
 // names and the system directory, never through the current directory or PATH; the process's
 // own search settings are left alone. Each load is one reference the backend owns until the
 // core frees it, so FreeLibrary can never drop a reference the library did not take.
-#include "platform/win32/backend_areas.h"
+#include "platform/win32/backend.h"
 
 #include "platform/win32/call_arguments.h"
 #include "platform/win32/scoped_handles.h"

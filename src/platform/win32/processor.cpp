@@ -1,5 +1,5 @@
 // Processor identification on Windows: the CPUID instruction itself, sub-leaf 0.
-#include "platform/win32/backend_areas.h"
+#include "platform/win32/backend.h"
 
 #include <cpuid.h>
 

@@ -2,7 +2,7 @@
 // answers only for HKEY_LOCAL_MACHINE and those keys: a number it did not hand out, or one
 // already closed, fails as an invalid handle does instead of reaching a key Windows may have
 // reused. A value is read into a buffer of exactly the size asked for.
-#include "platform/win32/backend_areas.h"
+#include "platform/win32/backend.h"
 
 #include "platform/win32/call_arguments.h"
 #include "platform/win32/scoped_handles.h"

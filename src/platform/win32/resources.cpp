@@ -1,6 +1,6 @@
 // Host resources on Windows: a resource of the executable that started the process (null
 // module), found by name and integer type and copied out of the image.
-#include "platform/win32/backend_areas.h"
+#include "platform/win32/backend.h"
 
 #include "platform/win32/call_arguments.h"
 #include "platform/win32/windows_api.h"

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "platform/linux/file_tree.h"
-#include "platform/linux/wmi_provider.h"
+#include "platform/linux/wmi.h"
 
 namespace vornel::platform::linux_backend {
 namespace {

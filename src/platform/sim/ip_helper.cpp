@@ -1,4 +1,4 @@
-// IP Helper and Windows Sockets of the simulated machine. The adapter tables follow the
+// IP Helper of the simulated machine. The adapter tables follow the
 // Windows buffer-size rules (640 bytes an entry, ERROR_BUFFER_OVERFLOW with the needed size,
 // ERROR_NO_DATA without adapters); "result" forces the answer of a first call and
 // "secondResult" that of the call that follows an overflow. The TCP tables are sized as
@@ -16,22 +16,11 @@ constexpr std::uint32_t kAdapterEntrySize = 640;
 constexpr std::uint32_t kErrorProcNotFound = 127;
 constexpr std::uint32_t kAfUnspec = 0;
 constexpr std::uint32_t kAfInet = 2;
-constexpr int kWsaNotInitialised = 10093;
-constexpr int kWsaEFault = 10014;
-constexpr int kWsaHostNotFound = 11001;
-
-std::uint32_t NetworkOrder32(std::uint32_t value) {
-  return ((value & 0xFF) << 24) | ((value & 0xFF00) << 8) | ((value >> 8) & 0xFF00) | (value >> 24);
-}
 
 std::uint32_t NetworkOrderPort(std::uint16_t port) {
   return static_cast<std::uint32_t>(((port & 0xFF) << 8) | (port >> 8));
 }
 
-std::string Dotted(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
 
 struct SizedAnswer {
   std::uint32_t result = 0;
@@ -199,91 +188,11 @@ class SimIpHelper : public platform::IpHelper {
   }
 };
 
-class SimSockets : public platform::Sockets {
- public:
-  bool WSAStartup(std::uint16_t version) override {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const bool ok = s.machine.sockets.startup;
-    if (ok) ++s.socketStartups;
-    TraceLine line("WSAStartup");
-    line.Text("version", std::to_string(version & 0xFF) + "." + std::to_string(version >> 8)).Bool("ok", ok);
-    s.Emit(line);
-    return ok;
-  }
-
-  void WSACleanup() override {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    TraceLine line("WSACleanup");
-    if (s.socketStartups > 0) {
-      --s.socketStartups;
-    } else {
-      line.Bool("unbalanced", true);
-    }
-    s.Emit(line);
-  }
-
-  std::optional<std::string> gethostname(std::uint32_t size) override {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    std::optional<std::string> name;
-    int error = 0;
-    const auto& hostname = s.machine.sockets.hostname;
-    if (s.socketStartups == 0) {
-      error = kWsaNotInitialised;
-    } else if (!hostname) {
-      error = kWsaEFault;
-    } else if (hostname->size() + 1 > size) {
-      error = kWsaEFault;
-    } else {
-      name = hostname;
-    }
-    TraceLine line("gethostname");
-    line.Number("size", size).Bool("ok", name.has_value());
-    if (name) line.Text("name", *name);
-    if (error != 0) line.Number("error", error);
-    s.Emit(line);
-    return name;
-  }
-
-  std::optional<std::vector<std::uint32_t>> gethostbyname(const std::string& name) override {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    std::optional<std::vector<std::uint32_t>> addresses;
-    int error = 0;
-    const SocketsModel& model = s.machine.sockets;
-    if (s.socketStartups == 0) {
-      error = kWsaNotInitialised;
-    } else if (!model.addresses || !model.hostname || !reader::SameName(*model.hostname, name)) {
-      error = kWsaHostNotFound;
-    } else {
-      addresses.emplace();
-      for (const std::uint32_t address : *model.addresses) addresses->push_back(NetworkOrder32(address));
-    }
-    TraceLine line("gethostbyname");
-    line.Text("name", name).Bool("ok", addresses.has_value());
-    if (addresses) {
-      std::string list = "[";
-      for (std::size_t i = 0; i < model.addresses->size(); ++i) list += (i ? "," : "") + QuoteBytes(Dotted((*model.addresses)[i]));
-      line.Json("addresses", list + "]");
-    }
-    if (error != 0) line.Number("error", error);
-    s.Emit(line);
-    return addresses;
-  }
-};
-
 }  // namespace
 
 platform::IpHelper& IpHelperArea() {
   static SimIpHelper ipHelper;
   return ipHelper;
-}
-
-platform::Sockets& SocketsArea() {
-  static SimSockets sockets;
-  return sockets;
 }
 
 }  // namespace vornel::sim::detail

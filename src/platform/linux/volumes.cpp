@@ -1,7 +1,7 @@
 // Volume serial, label, file-system name and size of a drive, from the udev device links
 // (/dev/disk/by-uuid, /dev/disk/by-label), the file system's own answers on its mount point
 // (FS_IOC_GETFSUUID, FS_IOC_GETFSLABEL, FAT_IOCTL_GET_VOLUME_ID) and statfs / statvfs.
-#include "platform/linux/volumes_linux.h"
+#include "platform/linux/volumes.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,6 +1,6 @@
 // FindResourceA on Linux: the resource VORNEL_INI (type 23) is the section ".vornel_ini" of
 // the executable that started the process (/proc/self/exe). Other resources do not exist.
-#include "platform/linux/resources_linux.h"
+#include "platform/linux/resources.h"
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/elf_section.h"

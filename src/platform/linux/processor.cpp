@@ -1,6 +1,6 @@
 // CPUID with sub-leaf 0, executed for every leaf asked, as Windows code executes it: no check
 // against the highest supported leaf, the registers as the processor returns them.
-#include "platform/linux/processor_linux.h"
+#include "platform/linux/processor.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

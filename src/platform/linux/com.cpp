@@ -1,6 +1,6 @@
 // COM entry always succeeds and leaves nothing to undo; CoCreateGuid draws 16 bytes from the
 // kernel's random source and marks them as a random (version 4, RFC 4122 variant) GUID.
-#include "platform/linux/com_linux.h"
+#include "platform/linux/com.h"
 
 #include <sys/random.h>
 

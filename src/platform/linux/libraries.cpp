@@ -4,7 +4,7 @@
 // "kernel32.dll" is the backend itself: GetModuleHandleA of that name answers a built-in
 // module whose entries are the kernel services of this backend (GetNativeSystemInfo among
 // them), so code that asks for them by name, as Windows code does, finds them.
-#include "platform/linux/libraries_linux.h"
+#include "platform/linux/libraries.h"
 
 #include <dlfcn.h>
 

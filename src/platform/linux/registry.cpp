@@ -1,7 +1,7 @@
 // The registry view: key paths compare without regard to ASCII case, as in Windows, and
 // values come back under Windows' buffer rules (ERROR_MORE_DATA with the needed size when
 // the buffer is too small; a REG_SZ counts its terminator).
-#include "platform/linux/registry_linux.h"
+#include "platform/linux/registry.h"
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"

@@ -1,6 +1,6 @@
 // The Linux WMI provider's interfaces: a locator, the "ROOT\CIMV2" services, an enumerator
 // per query and an object per result, each a handle in a table that Release empties.
-#include "platform/linux/wmi_provider.h"
+#include "platform/linux/wmi.h"
 
 #include <algorithm>
 #include <cctype>

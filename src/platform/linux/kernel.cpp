@@ -1,6 +1,6 @@
 // Kernel services on Linux. The platform is the NT family; the file system at "/" is drive C,
 // and the system directory lies on it.
-#include "platform/linux/kernel_linux.h"
+#include "platform/linux/kernel.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/mount_table.h"
-#include "platform/linux/volumes_linux.h"
+#include "platform/linux/volumes.h"
 
 namespace vornel::platform::linux_backend {
 namespace {

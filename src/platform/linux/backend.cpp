@@ -1,13 +1,13 @@
 // The Linux backend: one object per area, answered from the machine's own sources. IP
 // Helper, sockets, device I/O control and firmware memory are not offered yet and fail as
 // Windows fails without them.
-#include "platform/linux/com_linux.h"
-#include "platform/linux/kernel_linux.h"
-#include "platform/linux/libraries_linux.h"
-#include "platform/linux/processor_linux.h"
-#include "platform/linux/registry_linux.h"
-#include "platform/linux/resources_linux.h"
-#include "platform/linux/wmi_provider.h"
+#include "platform/linux/com.h"
+#include "platform/linux/kernel.h"
+#include "platform/linux/libraries.h"
+#include "platform/linux/processor.h"
+#include "platform/linux/registry.h"
+#include "platform/linux/resources.h"
+#include "platform/linux/wmi.h"
 #include "platform/platform.h"
 #include "platform/unavailable.h"
 

@@ -1,7 +1,7 @@
 // WMI through COM on Windows: the locator, the namespace services, query enumerators and
 // result objects, each handed to the core as its interface pointer. Wide strings, variants
 // and safe arrays stay in this file; the core sees texts in the system ANSI code page.
-#include "platform/win32/wmi_com.h"
+#include "platform/win32/wmi.h"
 
 #include "platform/win32/windows_api.h"
 
