@@ -32,6 +32,11 @@ target_include_directories(vornel_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${
 target_link_libraries(vornel_sim_core PUBLIC Threads::Threads)
 target_link_options(vornel_sim_core INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS})
 
+# Hooks only test programs link (the snapshot reset between simulated machines): never part of
+# a shipped library.
+add_library(vornel_test_hooks STATIC ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset_snapshot.cpp)
+target_link_libraries(vornel_test_hooks PUBLIC vornel_sim_core)
+
 # The core over the Linux backend as a static library, for tests that drive the backend itself.
 add_library(vornel_linux_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>)
 target_include_directories(vornel_linux_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)

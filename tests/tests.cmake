@@ -5,7 +5,7 @@ find_package(OpenSSL REQUIRED)
 file(GLOB VORNEL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 list(FILTER VORNEL_UNIT_TEST_SOURCES EXCLUDE REGEX "/linux_[^/]*_test\\.cpp$")  # Linux backend: tests/unit/linux/tests.cmake
 add_executable(vornel_unit_tests ${VORNEL_UNIT_TEST_SOURCES})
-target_link_libraries(vornel_unit_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main OpenSSL::Crypto)
+target_link_libraries(vornel_unit_tests PRIVATE vornel_test_hooks GTest::gtest GTest::gtest_main OpenSSL::Crypto)
 add_test(NAME unit COMMAND vornel_unit_tests)
 
 # Every tests/<layer>/.../tests.cmake adds its own layer.

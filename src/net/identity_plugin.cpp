@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scoped.h"
 #include "text/regexp.h"
 
 namespace vornel {
@@ -16,21 +17,6 @@ constexpr char kCompanionStem[] = "Ostrevi";
 constexpr char kCompanionEntry[] = "Ostrevi";
 constexpr char kAnswerPattern[] = "([^;]+);([^;]+);([^;]+);([^;]+);([^;]+)";
 constexpr int kFieldCount = 5;
-
-// Frees a loaded companion on every way out of the call.
-class LoadedLibrary {
- public:
-  LoadedLibrary(platform::DynamicLibraries& libraries, platform::Handle module)
-      : m_libraries(libraries), m_module(module) {}
-  ~LoadedLibrary() { m_libraries.FreeLibrary(m_module); }
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  platform::Handle Module() const { return m_module; }
-
- private:
-  platform::DynamicLibraries& m_libraries;
-  platform::Handle m_module;
-};
 
 // Only full paths in the library's own directory, then the host executable's: a bare name
 // would let the system search the current directory and PATH, where others may plant a copy.
@@ -49,10 +35,10 @@ std::optional<platform::Handle> LoadCompanion(platform::DynamicLibraries& librar
 // The companion's answer, empty when it is missing, lacks the entry or writes nothing.
 std::string AskCompanion() {
   auto& libraries = platform::Current().libraries;
-  const auto module = LoadCompanion(libraries);
-  if (!module) return std::string();
-  LoadedLibrary companion(libraries, *module);
-  const auto entry = libraries.GetProcAddress(companion.Module(), kCompanionEntry);
+  // Freed on every way out of the call, the entry's own faults included.
+  const ScopedLibrary companion(LoadCompanion(libraries));
+  if (!companion) return std::string();
+  const auto entry = libraries.GetProcAddress(companion.Get(), kCompanionEntry);
   if (!entry) return std::string();
   std::vector<char> buffer(kPluginAnswerSize + 1, '\0');
   libraries.CallBufferEntry(*entry, buffer.data());

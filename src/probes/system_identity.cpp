@@ -6,6 +6,7 @@
 
 #include "collector/hardware_collector.h"
 #include "platform/platform.h"
+#include "platform/scoped.h"
 #include "probes/text_format.h"
 #include "wmi/wmi_getters.h"
 
@@ -15,6 +16,9 @@ namespace {
 constexpr char kBiosDateKey[] = "HARDWARE\\DESCRIPTION\\System";
 constexpr char kBiosDateValue[] = "SystemBiosDate";
 constexpr std::uint32_t kBiosDateBufferSize = 10;
+// A SystemBiosDate longer than this is no date: the probe answers as if it were missing,
+// rather than asking for whatever size the registry reports.
+constexpr std::uint32_t kBiosDateLongestValue = 256;
 
 // The 48 brand bytes of leaves 0x80000002..4, up to the first zero byte; nullopt when the
 // processor has no brand leaves.
@@ -98,14 +102,15 @@ int CHardwareCollector::ReadBiosDate(std::string& text) {
 
 int CHardwareCollector::ReadRegistryBiosDate(std::string& text) {
   auto& registry = platform::Current().registry;
-  const auto key = registry.RegOpenKeyExA(platform::kLocalMachineKey, kBiosDateKey, platform::kKeyRead);
+  const ScopedRegistryKey key(registry.RegOpenKeyExA(platform::kLocalMachineKey, kBiosDateKey, platform::kKeyRead));
   if (!key) return 0;
-  platform::RegistryValue value = registry.RegQueryValueExA(*key, kBiosDateValue, kBiosDateBufferSize);
+  platform::RegistryValue value = registry.RegQueryValueExA(key.Get(), kBiosDateValue, kBiosDateBufferSize);
   if (value.status == platform::kErrorMoreData && value.dataSize > kBiosDateBufferSize) {
-    // Dates of ten or more characters do not fit the usual buffer: read them whole.
-    value = registry.RegQueryValueExA(*key, kBiosDateValue, value.dataSize);
+    // Dates of ten or more characters do not fit the usual buffer: read them whole, up to
+    // the longest value a date can be.
+    if (value.dataSize > kBiosDateLongestValue) return 0;
+    value = registry.RegQueryValueExA(key.Get(), kBiosDateValue, value.dataSize);
   }
-  registry.RegCloseKey(*key);
   if (value.status != platform::kErrorSuccess) return 0;
   text = WidenYear(TextUpToZero(value.data));
   return 1;
@@ -124,22 +129,19 @@ int CHardwareCollector::ReadComputerName(std::string& text) {
 }
 
 int CHardwareCollector::CreateGuidText(std::string& text) {
-  auto& com = platform::Current().com;
-  const platform::HResult initialized = com.CoInitialize();
-  const platform::GuidResult created = com.CoCreateGuid();
-  int result = 0;
-  if (created.hr == platform::kSOk) {
-    const platform::Guid& g = created.guid;
-    text = FormatText("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3,
-                      g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                      g.data4[7]);
-    result = 1;
-  } else {
+  // Left again on every way out, formatting included; a refused entry leaves the thread as
+  // it was.
+  const ScopedComApartment apartment = ScopedComApartment::Initialize();
+  const platform::GuidResult created = platform::Current().com.CoCreateGuid();
+  if (created.hr != platform::kSOk) {
     // No GUID: the text stays empty, so the host sees a length of 0 rather than a GUID.
     text.clear();
+    return 0;
   }
-  if (initialized >= 0) com.CoUninitialize();
-  return result;
+  const platform::Guid& g = created.guid;
+  text = FormatText("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3, g.data4[0],
+                    g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+  return 1;
 }
 
 }  // namespace vornel

@@ -1,6 +1,7 @@
 // The snapshot's lifecycle and the dispatcher over it. One load runs at a time; a reader
 // that finds the snapshot loaded takes no lock. A load that found no connection leaves the
-// snapshot unloaded, and the next request tries again from the start.
+// snapshot unloaded, and the next request tries again from the start; so does one that broke
+// off with an error other than running out of memory.
 #include "wmi/wmi_snapshot.h"
 
 #include <mutex>
@@ -13,8 +14,6 @@
 namespace vornel {
 namespace {
 
-WmiSnapshot g_snapshot;
-std::mutex g_loadLock;
 // A request that arrives on the thread that is loading (a host callback run while a COM
 // call waits) finds no values rather than waiting for itself.
 thread_local bool t_loading = false;
@@ -30,6 +29,16 @@ struct DisconnectOnExit {
   ~DisconnectOnExit() { WmiDisconnect(); }
 };
 
+// Marks the connection as not open when a load leaves the snapshot unloaded, whatever the
+// reason: the last attempt's interfaces are gone, so WmiConnect must not take its "still
+// open" shortcut at the next request.
+struct ForgetConnectionUnlessFinished {
+  bool finished = false;
+  ~ForgetConnectionUnlessFinished() {
+    if (!finished) TheWmiConnection().status = -1;
+  }
+};
+
 std::array<std::string, kWmiSlotCount> CutToSlots(const WmiCollectedValues& values) {
   std::array<std::string, kWmiSlotCount> slots;
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = values[i].substr(0, kWmiSlotTextLimits[i]);
@@ -37,48 +46,60 @@ std::array<std::string, kWmiSlotCount> CutToSlots(const WmiCollectedValues& valu
 }
 
 bool EnsureLoaded() {
-  if (g_snapshot.loaded.load(std::memory_order_acquire)) return true;
+  WmiSnapshot& snapshot = TheWmiSnapshot();
+  if (snapshot.loaded.load(std::memory_order_acquire)) return true;
   if (t_loading) return false;
-  std::lock_guard<std::mutex> lock(g_loadLock);
-  if (g_snapshot.loaded.load(std::memory_order_relaxed)) return true;
+  std::lock_guard<std::mutex> lock(TheWmiLoadLock());
+  if (snapshot.loaded.load(std::memory_order_relaxed)) return true;
   {
     const LoadingOnThisThread loading;
     if (WmiLoadSnapshot() != 0) return false;
   }
-  g_snapshot.loaded.store(true, std::memory_order_release);
+  snapshot.loaded.store(true, std::memory_order_release);
   return true;
 }
 
 }  // namespace
 
-int WmiLoadSnapshot() {
-  WmiCollectedValues values;
-  if (WmiConnect() < 0) return 1;
-  const DisconnectOnExit disconnect;
-  const WmiConnection& connection = TheWmiConnection();
-  if (connection.locator == platform::kNoHandle || connection.services == platform::kNoHandle) return 2;
-  try {
-    if (RunWmiCatalogue(connection.services, values) == WmiCatalogueOutcome::Refused) return 0;
-    // Built aside first, so the slots are written all at once or not at all.
-    std::array<std::string, kWmiSlotCount> slots = CutToSlots(values);
-    g_snapshot.slots = std::move(slots);
-  } catch (const std::bad_alloc&) {
-    // An interrupted run counts as finished with no values.
-  }
-  return 0;
+WmiSnapshot& TheWmiSnapshot() {
+  static WmiSnapshot snapshot;
+  return snapshot;
 }
 
-void WmiResetSnapshot() {
-  std::lock_guard<std::mutex> lock(g_loadLock);
-  g_snapshot.loaded.store(false, std::memory_order_relaxed);
-  for (std::string& slot : g_snapshot.slots) slot.clear();
-  TheWmiConnection() = WmiConnection{};
+std::mutex& TheWmiLoadLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+int WmiLoadSnapshot() {
+  ForgetConnectionUnlessFinished outcome;
+  try {
+    WmiCollectedValues values;
+    if (WmiConnect() < 0) return 1;
+    const DisconnectOnExit disconnect;
+    const WmiConnection& connection = TheWmiConnection();
+    if (connection.locator == platform::kNoHandle || connection.services == platform::kNoHandle) return 2;
+    try {
+      if (RunWmiCatalogue(connection.services, values) == WmiCatalogueOutcome::Complete) {
+        // Built aside first, so the slots are written all at once or not at all.
+        std::array<std::string, kWmiSlotCount> slots = CutToSlots(values);
+        TheWmiSnapshot().slots = std::move(slots);
+      }
+    } catch (const std::bad_alloc&) {
+      // An interrupted run counts as finished with no values.
+    }
+    outcome.finished = true;
+    return 0;
+  } catch (...) {
+    // Any other error: nothing is kept, and the next request tries again from the start.
+    return 3;
+  }
 }
 
 std::int32_t WmiGetValues(std::uint32_t flags, std::vector<std::string>& values) {
   if (!EnsureLoaded()) return -1;
   for (int slot = 0; slot < kWmiSlotCount; ++slot) {
-    if (flags & (1u << slot)) values.push_back(g_snapshot.slots[static_cast<std::size_t>(slot)]);
+    if (flags & (1u << slot)) values.push_back(TheWmiSnapshot().slots[static_cast<std::size_t>(slot)]);
   }
   for (const std::string& value : values) {
     if (value.empty()) return -3;

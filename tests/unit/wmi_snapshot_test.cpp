@@ -3,6 +3,10 @@
 // a refused query leaving every value empty for good, and COM left exactly when entered.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
+#include "wmi/wmi_connection.h"
 #include "wmi/wmi_getters.h"
 #include "wmi_sim_test_support.h"
 
@@ -242,6 +246,67 @@ TEST(WmiSnapshotTest, LongValuesAreCutToTheirSlots) {
   EXPECT_EQ(values[2], std::string(259, 'x'));
   EXPECT_EQ(values[3], std::string(51, 'x'));
   EXPECT_EQ(values[4], std::string(259, 'x'));
+}
+
+// A load that breaks off in the middle of the catalogue (the simulated machine throws from
+// inside a property read, as a fault deep in a platform call would). Running out of memory
+// counts as a finished load with every value empty; any other error leaves the snapshot
+// unloaded with nothing held, and the next request makes a whole new connection instead of
+// taking the released one as still open.
+TEST(WmiSnapshotTest, LoadThatBreaksOffIsRetriedOrKeptAsTheErrorSays) {
+  struct Case {
+    const char* name;
+    bool outOfMemory;
+    std::int32_t firstResult;  // WmiGetCpuName at the request the load broke off
+    std::int32_t laterResult;  // at the next request
+    int connections;           // ConnectServer calls in all
+  };
+  const Case cases[] = {
+      {"out of memory", true, -3, -3, 1},
+      {"another error", false, -2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WmiResetSnapshot();
+    auto parsed = sim::ParseMachine(WmiMachine(FullAnswers()));
+    ASSERT_TRUE(parsed.machine) << parsed.error;
+    bool armed = true;
+    int connects = 0;
+    sim::Install(std::move(*parsed.machine), [&](const std::string& line) {
+      if (line.find("\"op\":\"ConnectServer\"") != std::string::npos) ++connects;
+      if (armed && line.find("\"op\":\"Get\"") != std::string::npos) {
+        armed = false;
+        if (c.outOfMemory) throw std::bad_alloc();
+        throw std::runtime_error("fault inside a property read");
+      }
+    });
+    std::string text = "untouched";
+    EXPECT_EQ(WmiGetCpuName(text), c.firstResult);
+    EXPECT_EQ(text, "untouched");
+    ExpectNothingHeld();
+    EXPECT_EQ(WmiGetCpuName(text), c.laterResult);
+    EXPECT_EQ(WmiGetCpuName(text), c.laterResult);
+    EXPECT_EQ(text, c.laterResult == 0 ? "Example CPU 3.0GHz" : "untouched");
+    EXPECT_EQ(connects, c.connections);
+    ExpectNothingHeld();
+    sim::InstallDefault();
+    WmiResetSnapshot();
+  }
+}
+
+// The connection record after a load that found an interface missing (the last attempt's
+// connection released, its status still 0): the next request connects afresh.
+TEST(WmiSnapshotTest, ReleasedConnectionIsNeverTakenAsOpen) {
+  TracedMachine machine(WmiMachine(FullAnswers(), ",\"connectFailuresFirst\":1"));
+  std::string text;
+  EXPECT_EQ(WmiGetCpuName(text), -2);
+  TheWmiConnection().status = 0;  // as a released connection whose blanket answered 0 leaves it
+  EXPECT_EQ(WmiGetCpuName(text), -2);
+  EXPECT_EQ(TheWmiConnection().status, -1);
+  EXPECT_EQ(WmiGetCpuName(text), 0);
+  EXPECT_EQ(text, "Example CPU 3.0GHz");
+  EXPECT_EQ(machine.Count("ConnectServer"), 2);
+  ExpectNothingHeld();
 }
 
 }  // namespace
