@@ -55,8 +55,13 @@ int32_t VORNEL_CALL DLL_VN_GetCpuBrand(char* buffer, int32_t size);
 int32_t VORNEL_CALL DLL_VN_GetComputerName(char* buffer, int32_t size);
 int32_t VORNEL_CALL DLL_VN_GetGUID(char* buffer, int32_t size);
 int32_t VORNEL_CALL DLL_VN_GetMachineCode(char* buffer, int32_t size);
-/* Writes each text without a terminator and without a size limit: size the buffers from a
- * call with null pointers, which writes nothing. */
+/* The most bytes DLL_VN_GetHardware writes to any one of its three buffers. */
+#define VORNEL_HARDWARE_TEXT_MAX 8192
+
+/* Writes each text without a terminator, at most VORNEL_HARDWARE_TEXT_MAX bytes to each
+ * buffer: pass three buffers of that size. A longer MAC list is cut after its last whole
+ * entry that fits, any other text at the maximum; the lengths returned are the bytes written.
+ * With any pointer null nothing is written and the lengths are still returned. */
 HardwareTextLengths VORNEL_CALL DLL_VN_GetHardware(char* summary, char* hdd, char* mac);
 
 #ifdef __cplusplus

@@ -117,7 +117,7 @@ const std::vector<CatalogueQuery>& Catalogue() {
   return catalogue;
 }
 
-constexpr std::size_t kAdapterConfigurationIndex = 2;
+constexpr std::size_t kAdapterConfigurationIndex = kWmiAdapterConfigurationQueryIndex;
 constexpr int kNextTries = 3;
 
 // The next object of the enumeration, or none when it is over. A result other than 0 uses

@@ -26,9 +26,11 @@ enum WmiSlot : int {
 };
 using WmiCollectedValues = std::array<std::string, kWmiSlotCount>;
 
-// The seven query texts in catalogue order. The third is a format whose "%s" takes the
-// connected MAC; WmiAdapterConfigurationQuery fills it.
+// The seven query texts in catalogue order: the one table of them, which the Linux WMI
+// provider reads too. The third is a format whose "%s" takes the connected MAC;
+// WmiAdapterConfigurationQuery fills it.
 constexpr int kWmiQueryCount = 7;
+constexpr int kWmiAdapterConfigurationQueryIndex = 2;
 extern const char* const kWmiQueryTexts[kWmiQueryCount];
 
 // The adapter-configuration query for one MAC, the MAC written as a WQL string literal

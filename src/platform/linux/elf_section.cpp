@@ -137,10 +137,10 @@ std::optional<std::vector<std::uint8_t>> FindElfSection(const std::uint8_t* byte
 }
 
 std::optional<std::vector<std::uint8_t>> ReadElfSectionFromFile(const std::string& realPath, const std::string& name) {
-  const UniqueFd fd = OpenReadOnly(realPath);
+  const UniqueFd fd = OpenRegularFile(realPath);
   if (!fd.Valid()) return std::nullopt;
   struct stat info;
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return std::nullopt;
+  if (::fstat(fd.Get(), &info) != 0 || info.st_size <= 0) return std::nullopt;
   const auto fileSize = static_cast<std::uint64_t>(info.st_size);
   const ReadAt read = [&fd, fileSize](std::uint64_t offset, std::size_t length, std::uint8_t* out) {
     if (!InRange(offset, length, fileSize)) return false;

@@ -44,9 +44,27 @@ UniqueFd OpenReadOnly(const std::string& realPath, int extraFlags) {
   return UniqueFd(fd);
 }
 
+UniqueFd OpenRegularFile(const std::string& realPath) {
+  // Never blocking on the open: a FIFO or a device bound over a source would otherwise hang
+  // the call for ever.
+  UniqueFd fd = OpenReadOnly(realPath, O_NONBLOCK);
+  if (!fd.Valid()) return fd;
+  struct stat info;
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return UniqueFd();
+  return fd;
+}
+
+bool TreeFileIsUnreadableByUser(const std::string& path) {
+  const std::string real = RootedPath(path);
+  struct stat info;
+  if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const UniqueFd fd = OpenReadOnly(real, O_NONBLOCK);
+  return !fd.Valid() && (errno == EACCES || errno == EPERM);
+}
+
 std::optional<std::string> ReadTreeFileUntil(const std::string& path, const std::string& stopAfter,
                                              std::size_t limit) {
-  const UniqueFd fd = OpenReadOnly(RootedPath(path));
+  const UniqueFd fd = OpenRegularFile(RootedPath(path));
   if (!fd.Valid()) return std::nullopt;
   std::string content;
   char chunk[4096];

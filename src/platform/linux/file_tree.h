@@ -72,8 +72,16 @@ class UniqueDir {
 // Opens a real path (already rooted) read-only, close-on-exec.
 UniqueFd OpenReadOnly(const std::string& realPath, int extraFlags = 0);
 
-// At most `limit` bytes of the file at `path` (under the root); nullopt when it cannot be
-// opened or read.
+// A real path (already rooted) opened without blocking, only when it is a regular file: a
+// FIFO, a device or a directory in a source's place is a missing source.
+UniqueFd OpenRegularFile(const std::string& realPath);
+
+// Whether the regular file at `path` (under the root) is there but the running user may not
+// read it (as product_serial is for anyone but root).
+bool TreeFileIsUnreadableByUser(const std::string& path);
+
+// At most `limit` bytes of the regular file at `path` (under the root); nullopt when it is
+// not a regular file or cannot be opened or read.
 std::optional<std::string> ReadTreeFile(const std::string& path, std::size_t limit = 64 * 1024);
 // The same, stopping after the first occurrence of `stopAfter` (kept in the result).
 std::optional<std::string> ReadTreeFileUntil(const std::string& path, const std::string& stopAfter,

@@ -5,9 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
-#include <cstdlib>
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
@@ -23,14 +21,15 @@ constexpr std::size_t kNetBiosNameLength = 15;
 constexpr char kSystemDirectory[] = "C:\\usr\\lib";
 
 // "6.1.0-18-amd64" -> 6, 1, 0: the leading numbers of the kernel release.
-void ParseRelease(const char* release, OsVersion& version) {
+void ParseRelease(const std::string& release, OsVersion& version) {
   std::uint32_t* parts[] = {&version.majorVersion, &version.minorVersion, &version.buildNumber};
-  const char* cursor = release;
+  std::size_t cursor = 0;
   for (auto* part : parts) {
-    if (!std::isdigit(static_cast<unsigned char>(*cursor))) return;
-    char* end = nullptr;
-    *part = static_cast<std::uint32_t>(std::strtoul(cursor, &end, 10));
-    if (*end != '.') return;
+    std::size_t end = 0;
+    const auto number = ParseAsciiDecimal(release, cursor, end);
+    if (!number) return;
+    *part = *number;
+    if (end >= release.size() || release[end] != '.') return;
     cursor = end + 1;
   }
 }

@@ -8,10 +8,10 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
@@ -36,13 +36,40 @@ bool IsBuiltInEntry(Handle entry) {
   return false;
 }
 
-bool SameModuleName(const std::string& name, const char* builtIn) {
-  if (name.size() != std::strlen(builtIn)) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != builtIn[i]) return false;
+bool SameModuleName(const std::string& name, const char* builtIn) { return SameNameIgnoringCase(name, builtIn); }
+
+// The hexadecimal number of ASCII digits at `at`, moving `at` past it.
+std::optional<std::uint64_t> HexNumberAt(const std::string& text, std::size_t& at) {
+  std::uint64_t value = 0;
+  const std::size_t start = at;
+  for (; at < text.size() && IsAsciiHexDigit(text[at]); ++at) {
+    if (at - start >= 16) return std::nullopt;
+    const char c = text[at];
+    const int digit = IsAsciiDigit(c) ? c - '0' : (UpperAscii(c) - 'A' + 10);
+    value = (value << 4) | static_cast<std::uint64_t>(digit);
   }
+  if (at == start) return std::nullopt;
+  return value;
+}
+
+// One line of /proc/self/maps, "low-high perms offset dev inode   path": the address range
+// and where the path starts (the line's end when there is none).
+bool ParseMapsLine(const std::string& line, std::uint64_t& low, std::uint64_t& high, std::size_t& pathStart) {
+  std::size_t at = 0;
+  const auto first = HexNumberAt(line, at);
+  if (!first || at >= line.size() || line[at] != '-') return false;
+  ++at;
+  const auto last = HexNumberAt(line, at);
+  if (!last) return false;
+  for (int field = 0; field < 4; ++field) {  // perms, offset, dev, inode
+    while (at < line.size() && IsAsciiSpace(line[at])) ++at;
+    if (at == line.size()) return false;
+    while (at < line.size() && !IsAsciiSpace(line[at])) ++at;
+  }
+  while (at < line.size() && IsAsciiSpace(line[at])) ++at;
+  low = *first;
+  high = *last;
+  pathStart = at;
   return true;
 }
 
@@ -54,11 +81,11 @@ std::optional<std::string> MappedFileOf(const void* address) {
   const auto where = reinterpret_cast<std::uintptr_t>(address);
   std::istringstream lines(*maps);
   for (std::string line; std::getline(lines, line);) {
-    unsigned long long low = 0, high = 0;
-    int pathStart = 0;
-    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &low, &high, &pathStart) < 2) continue;
-    if (where < low || where >= high || pathStart <= 0) continue;
-    std::string path = line.substr(static_cast<std::size_t>(pathStart));
+    std::uint64_t low = 0, high = 0;
+    std::size_t pathStart = 0;
+    if (!ParseMapsLine(line, low, high, pathStart)) continue;
+    if (where < low || where >= high) continue;
+    std::string path = line.substr(pathStart);
     if (path.empty() || path[0] != '/') return std::nullopt;
     return path;
   }

@@ -36,18 +36,16 @@ std::string DecodeOctalEscapes(const std::string& field) {
 bool ParseDeviceNumber(const std::string& field, std::uint32_t& major, std::uint32_t& minor) {
   const std::size_t colon = field.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= field.size()) return false;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (i != colon && (field[i] < '0' || field[i] > '9')) return false;
-  }
-  major = static_cast<std::uint32_t>(std::strtoul(field.substr(0, colon).c_str(), nullptr, 10));
-  minor = static_cast<std::uint32_t>(std::strtoul(field.substr(colon + 1).c_str(), nullptr, 10));
+  const auto majorNumber = ParseAsciiDecimal(field.substr(0, colon));
+  const auto minorNumber = ParseAsciiDecimal(field.substr(colon + 1));
+  if (!majorNumber || !minorNumber) return false;
+  major = *majorNumber;
+  minor = *minorNumber;
   return true;
 }
 
 std::optional<MountEntry> ParseMountLine(const std::string& line) {
-  std::istringstream fields(line);
-  std::vector<std::string> words;
-  for (std::string word; fields >> word;) words.push_back(word);
+  const std::vector<std::string> words = SplitAsciiFields(line);
   // id parent major:minor root mount-point options [optional fields...] - type source super-options
   if (words.size() < 9) return std::nullopt;
   const auto separator = std::find(words.begin() + 6, words.end(), "-");

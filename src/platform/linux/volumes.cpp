@@ -9,7 +9,6 @@
 #include <sys/statvfs.h>
 
 #include <array>
-#include <cctype>
 #include <cstring>
 
 #include "platform/linux/ascii_case.h"

@@ -2,9 +2,7 @@
 // per query and an object per result, each a handle in a table that Release empties.
 #include "platform/linux/wmi.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/wmi_query_text.h"
 
 namespace vornel::platform::linux_backend {
@@ -16,12 +14,6 @@ constexpr HResult kWbemEInvalidQuery = static_cast<HResult>(0x80041017u);
 constexpr HResult kWbemEInvalidQueryType = static_cast<HResult>(0x80041018u);
 
 enum NodeKind { kLocator, kServices, kEnumerator, kObject };
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::vector<WmiObject> Answer(const LinuxWmiSources& sources, const RecognisedQuery& query) {
   switch (query.kind) {
@@ -80,7 +72,7 @@ InterfaceResult LinuxWmiProvider::CoCreateInstanceWbemLocator() {
 InterfaceResult LinuxWmiProvider::ConnectServer(Handle locator, const std::string& nameSpace) {
   const std::lock_guard<std::mutex> lock(m_lock);
   if (Find(locator, kLocator) == nullptr) return {kWbemEInvalidParameter, kNoHandle};
-  if (!EqualsIgnoringCase(nameSpace, "ROOT\\CIMV2")) return {kWbemEInvalidNamespace, kNoHandle};
+  if (!SameNameIgnoringCase(nameSpace, "ROOT\\CIMV2")) return {kWbemEInvalidNamespace, kNoHandle};
   auto node = std::make_unique<Node>();
   node->kind = kServices;
   return {kSOk, Add(std::move(node))};
@@ -97,7 +89,7 @@ InterfaceResult LinuxWmiProvider::ExecQuery(Handle services, const std::string& 
     const std::lock_guard<std::mutex> lock(m_lock);
     if (Find(services, kServices) == nullptr) return {kWbemEInvalidParameter, kNoHandle};
   }
-  if (!EqualsIgnoringCase(language, "WQL")) return {kWbemEInvalidQueryType, kNoHandle};
+  if (!SameNameIgnoringCase(language, "WQL")) return {kWbemEInvalidQueryType, kNoHandle};
   const auto recognised = RecogniseWmiQuery(query);
   if (!recognised) return {kWbemEInvalidQuery, kNoHandle};
   auto node = std::make_unique<Node>();
@@ -128,7 +120,7 @@ WmiPropertyResult LinuxWmiProvider::Get(Handle object, const std::string& proper
   }
   // Property names are not case-sensitive in WMI.
   for (const WmiProperty& candidate : node->object) {
-    if (EqualsIgnoringCase(candidate.name, property)) {
+    if (SameNameIgnoringCase(candidate.name, property)) {
       result.hr = kSOk;
       result.value = candidate.value;
       if (wantCimType) result.cimType = candidate.cimType;

@@ -2,11 +2,10 @@
 // from /sys/class/dmi/id, /proc/cpuinfo and the CPU topology, the kernel's host name,
 // /sys/block and the udev database.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/wmi_files.h"
@@ -16,7 +15,7 @@ namespace vornel::platform::linux_backend {
 namespace {
 
 std::string TrimEnd(std::string text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  while (!text.empty() && IsAsciiSpace(text.back())) text.pop_back();
   return text;
 }
 
@@ -27,7 +26,7 @@ std::string TrimBoth(const std::string& text) {
 
 bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
   for (std::size_t i = from; i < from + count; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    if (!IsAsciiDigit(text[i])) return false;
   }
   return true;
 }
@@ -42,10 +41,22 @@ std::optional<std::string> CimReleaseDate(const std::optional<std::string>& bios
   return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2) + "000000.000000+000";
 }
 
+constexpr char kDmiDirectory[] = "/sys/class/dmi/id/";
+
 std::optional<std::string> DmiText(const char* name) {
-  const auto line = ReadTreeAttribute(std::string("/sys/class/dmi/id/") + name);
+  const auto line = ReadTreeAttribute(std::string(kDmiDirectory) + name);
   if (!line) return std::nullopt;
   return TrimEnd(*line);
+}
+
+// The firmware's serial, which only root may read: for anyone else it is an empty text rather
+// than a null, so that the BIOS pair, and the release date with it, is taken alike for every
+// user (the serial itself then comes from the library's fallback).
+std::optional<std::string> DmiSerialText() {
+  constexpr char kSerial[] = "product_serial";
+  if (auto serial = DmiText(kSerial)) return serial;
+  if (TreeFileIsUnreadableByUser(std::string(kDmiDirectory) + kSerial)) return std::string();
+  return std::nullopt;
 }
 
 // A CPU list such as "0-3,8,10-11"; nullopt when it does not parse.
@@ -58,16 +69,15 @@ std::optional<std::vector<long>> ParseCpuList(const std::string& text) {
     std::size_t end = list.find(',', start);
     if (end == std::string::npos) end = list.size();
     const std::string range = list.substr(start, end - start);
-    char* rest = nullptr;
-    const long first = std::strtol(range.c_str(), &rest, 10);
-    long last = first;
-    if (rest == range.c_str()) return std::nullopt;
-    if (*rest == '-') {
-      const char* from = rest + 1;
-      last = std::strtol(from, &rest, 10);
-      if (rest == from) return std::nullopt;
-    }
-    if (*rest != '\0' || first < 0 || last < first || last >= kMostCpus) return std::nullopt;
+    std::size_t rest = 0;
+    const auto firstNumber = ParseAsciiDecimal(range, 0, rest);
+    if (!firstNumber) return std::nullopt;
+    auto lastNumber = firstNumber;
+    if (rest < range.size() && range[rest] == '-') lastNumber = ParseAsciiDecimal(range, rest + 1, rest);
+    if (!lastNumber || rest != range.size()) return std::nullopt;
+    const long first = static_cast<long>(*firstNumber);
+    const long last = static_cast<long>(*lastNumber);
+    if (last < first || last >= kMostCpus) return std::nullopt;
     for (long cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
     start = end + 1;
   }
@@ -202,7 +212,7 @@ std::optional<std::string> DiskSerial(const std::string& name) {
 
 std::vector<WmiObject> BiosObjects() {
   return {{
-      TextProperty("SerialNumber", DmiText("product_serial")),
+      TextProperty("SerialNumber", DmiSerialText()),
       TextProperty("ReleaseDate", CimReleaseDate(DmiText("bios_date"))),
   }};
 }

@@ -2,8 +2,6 @@
 // loopback interface left out, interface-index order), the udev database and the
 // interfaces' IPv4 addresses.
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
@@ -31,12 +29,12 @@ std::optional<std::string> MacText(const std::optional<std::string>& address) {
   if (!address || address->size() != 17) return std::nullopt;
   std::string mac = *address;
   for (std::size_t i = 0; i < mac.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(mac[i]);
+    const char c = mac[i];
     if (i % 3 == 2) {
       if (c != ':') return std::nullopt;
     } else {
-      if (!std::isxdigit(c)) return std::nullopt;
-      mac[i] = static_cast<char>(std::toupper(c));
+      if (!IsAsciiHexDigit(c)) return std::nullopt;
+      mac[i] = UpperAscii(c);
     }
   }
   return mac;
@@ -48,10 +46,11 @@ std::vector<NetInterface> ListInterfaces() {
     const auto type = ReadTreeAttribute(NetPath(name, "type"));
     if (type ? *type == kLoopbackType : name == "lo") continue;
     const auto index = ReadTreeAttribute(NetPath(name, "ifindex"));
-    if (!index) continue;
+    const auto indexNumber = index ? ParseAsciiDecimal(*index) : std::nullopt;
+    if (!indexNumber) continue;
     NetInterface entry;
     entry.name = name;
-    entry.index = std::strtol(index->c_str(), nullptr, 10);
+    entry.index = static_cast<long>(*indexNumber);
     entry.mac = MacText(ReadTreeAttribute(NetPath(name, "address")));
     interfaces.push_back(std::move(entry));
   }

@@ -1,27 +1,15 @@
-// The seven query texts, and the WQL string literal of the adapter-configuration query
-// (a backslash escapes the character after it).
+// Recognising the catalogue's seven query texts, read from the catalogue's own table, and the
+// WQL string literal of the adapter-configuration query (a backslash escapes the character
+// after it).
 #include "platform/linux/wmi_query_text.h"
+
+#include "wmi/wmi_catalogue.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
 
-struct FixedQuery {
-  const char* text;
-  WmiQueryKind kind;
-};
-
-constexpr FixedQuery kFixedQueries[] = {
-    {"select MACAddress,NetConnectionStatus,Name,PhysicalAdapter from win32_networkadapter",
-     WmiQueryKind::NetworkAdapters},
-    {"select SerialNumber,ReleaseDate from win32_bios", WmiQueryKind::Bios},
-    {"select name,processorid from win32_processor", WmiQueryKind::Processors},
-    {"select csname from win32_operatingsystem", WmiQueryKind::OperatingSystem},
-    {"select manufacturer,model from win32_computersystem", WmiQueryKind::ComputerSystem},
-    {"select SerialNumber,deviceid from win32_diskdrive", WmiQueryKind::DiskDrives},
-};
-
-constexpr char kConfigurationPrefix[] =
-    "select IPAddress from win32_networkadapterconfiguration where macaddress = '";
+static_assert(static_cast<int>(WmiQueryKind::AdapterConfiguration) == kWmiAdapterConfigurationQueryIndex);
+static_assert(static_cast<int>(WmiQueryKind::DiskDrives) + 1 == kWmiQueryCount);
 
 // The literal's characters up to the closing quote, which must end the text.
 std::optional<std::string> UnescapeLiteral(const std::string& text, std::size_t from) {
@@ -44,14 +32,19 @@ std::optional<std::string> UnescapeLiteral(const std::string& text, std::size_t 
 }  // namespace
 
 std::optional<RecognisedQuery> RecogniseWmiQuery(const std::string& text) {
-  for (const FixedQuery& query : kFixedQueries) {
-    if (text == query.text) return RecognisedQuery{query.kind, std::string()};
+  for (int index = 0; index < kWmiQueryCount; ++index) {
+    const auto kind = static_cast<WmiQueryKind>(index);
+    const std::string query = kWmiQueryTexts[index];
+    if (index != kWmiAdapterConfigurationQueryIndex) {
+      if (text == query) return RecognisedQuery{kind, std::string()};
+      continue;
+    }
+    // The text up to the "%s" of the format, then the MAC literal up to the closing quote.
+    const std::string prefix = query.substr(0, query.find("%s"));
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    if (auto mac = UnescapeLiteral(text, prefix.size())) return RecognisedQuery{kind, std::move(*mac)};
   }
-  const std::string prefix = kConfigurationPrefix;
-  if (text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  const auto mac = UnescapeLiteral(text, prefix.size());
-  if (!mac) return std::nullopt;
-  return RecognisedQuery{WmiQueryKind::AdapterConfiguration, *mac};
+  return std::nullopt;
 }
 
 }  // namespace vornel::platform::linux_backend

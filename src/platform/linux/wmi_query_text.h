@@ -1,5 +1,6 @@
 // Recognising the query texts the Linux WMI provider answers: the library's seven, exactly
-// as the library writes them, the adapter-configuration query with any MAC literal.
+// as the catalogue's table (kWmiQueryTexts) writes them, the adapter-configuration query with
+// any MAC literal.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 
 namespace vornel::platform::linux_backend {
 
+// In the catalogue's order: a kind is the position of its text in kWmiQueryTexts.
 enum class WmiQueryKind {
   NetworkAdapters,
   Bios,

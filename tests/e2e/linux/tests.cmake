@@ -8,6 +8,10 @@ add_dependencies(vornel_linux_host vornel_shared)
 
 set(VORNEL_E2E_LINUX ${CMAKE_SOURCE_DIR}/tests/e2e/linux)
 add_test(NAME e2e_linux_host COMMAND vornel_linux_host $<TARGET_FILE:vornel_shared>)
+# The same bytes from every export whatever locale the host has set (Turkish case rules).
+add_test(NAME e2e_linux_locales
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_under_locales.sh $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
+set_tests_properties(e2e_linux_locales PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME e2e_linux_exports COMMAND sh ${VORNEL_E2E_LINUX}/check_exports.sh $<TARGET_FILE:vornel_shared>)
 
 add_test(NAME e2e_linux_host_name

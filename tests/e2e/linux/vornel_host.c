@@ -3,12 +3,18 @@
  * reads from the machine itself (host name, CPUID, processor count, firmware date).
  *
  *   vornel_host LIBRARY [--computer-name NAME] [--bios-date MM/DD/YYYY]
+ *   vornel_host LIBRARY --answers-under-locale LOCALE
  *
  * The options state what the test arranged (a host name or firmware date set in a namespace
- * of its own); without them the host derives its expectations from the machine. */
+ * of its own); without them the host derives its expectations from the machine. The second
+ * form sets the locale ("C" or a name) before its first call, as a host may, and prints the
+ * bytes of every export's answer (the GUID's aside, which is new at every call), so that runs
+ * under different locales can be compared. */
 #include <cpuid.h>
 #include <dlfcn.h>
+#include <ctype.h>
 #include <limits.h>
+#include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -313,6 +319,53 @@ static void CheckEveryEntryAnswers(void) {
   CHECK(strcmp(summary, "abc") == 0, "DLL_VN_GetHardware wrote although a pointer was null");
 }
 
+/* ---- answers under a locale ---- */
+
+static void PrintBytes(const char* name, const char* bytes, int32_t length) {
+  printf("%s %d ", name, length);
+  for (int32_t i = 0; i < length; ++i) printf("%02x", (unsigned char)bytes[i]);
+  printf("\n");
+}
+
+static void PrintTextAnswer(const char* name) {
+  char* text = TextOf((TextFunction)Find(name));
+  if (text != NULL) PrintBytes(name, text, (int32_t)strlen(text));
+  free(text);
+}
+
+static int PrintAnswersUnderLocale(const char* locale) {
+  if (setlocale(LC_ALL, locale) == NULL) {
+    fprintf(stderr, "the locale %s cannot be set\n", locale);
+    return 1;
+  }
+  /* A Turkish locale is only worth the run when its case rules really differ from ASCII's. */
+  if (strncmp(locale, "tr_TR", 5) == 0 && tolower('I') == 'i') {
+    fprintf(stderr, "the locale %s lowers 'I' to 'i': not the Turkish rules\n", locale);
+    return 1;
+  }
+  static const char* const kTextNames[] = {
+      "DLL_VN_GetVornel",      "DLL_VN_GetHDDInfo",      "DLL_VN_GetCPUSerial",   "DLL_VN_GetLocalIP",
+      "DLL_VN_GetBIOSSerial",  "DLL_VN_GetMACAddressNetBios", "DLL_VN_GetBiosDate", "DLL_VN_GetCpuBrand",
+      "DLL_VN_GetComputerName", "DLL_VN_GetMachineCode",
+  };
+  for (size_t i = 0; i < sizeof kTextNames / sizeof kTextNames[0]; ++i) PrintTextAnswer(kTextNames[i]);
+  MacFunction mac = (MacFunction)Find("DLL_VN_GetMACInfo");
+  static const uint32_t kFlags[] = {0, ADAPTER_ALL_BUT_ROOT, 0xFF};
+  for (size_t i = 0; i < sizeof kFlags / sizeof kFlags[0]; ++i) {
+    char buffer[VORNEL_HARDWARE_TEXT_MAX + 1] = {0};
+    const int32_t length = mac(buffer, (int32_t)sizeof buffer, kFlags[i]);
+    char name[64];
+    snprintf(name, sizeof name, "DLL_VN_GetMACInfo:0x%02X", kFlags[i]);
+    PrintBytes(name, buffer, length < (int32_t)sizeof buffer ? length : (int32_t)sizeof buffer);
+  }
+  static char summary[VORNEL_HARDWARE_TEXT_MAX], hdd[VORNEL_HARDWARE_TEXT_MAX], macs[VORNEL_HARDWARE_TEXT_MAX];
+  const HardwareTextLengths lengths = ((HardwareFunction)Find("DLL_VN_GetHardware"))(summary, hdd, macs);
+  PrintBytes("DLL_VN_GetHardware.summary", summary, lengths.summaryLength);
+  PrintBytes("DLL_VN_GetHardware.hdd", hdd, lengths.hddLength);
+  PrintBytes("DLL_VN_GetHardware.mac", macs, lengths.macLength);
+  return g_failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s LIBRARY [--computer-name NAME] [--bios-date MM/DD/YYYY]\n", argv[0]);
@@ -320,11 +373,14 @@ int main(int argc, char** argv) {
   }
   const char* computerName = NULL;
   const char* biosDate = NULL;
+  const char* answersLocale = NULL;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--computer-name") == 0)
       computerName = argv[i + 1];
     else if (strcmp(argv[i], "--bios-date") == 0)
       biosDate = argv[i + 1];
+    else if (strcmp(argv[i], "--answers-under-locale") == 0)
+      answersLocale = argv[i + 1];
     else {
       fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -336,6 +392,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   CheckExports();
+  if (g_failures == 0 && answersLocale != NULL) {
+    const int status = PrintAnswersUnderLocale(answersLocale);
+    dlclose(g_library);
+    return status;
+  }
   if (g_failures == 0) {
     CheckComputerName(computerName);
     CheckCpuSerial();

@@ -1,6 +1,7 @@
 // The Linux WMI provider over a fixture file tree: which interfaces, disks and processors
 // become objects, the forms of their values, and the queries it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <map>
 
 #include "platform/linux/file_tree.h"
+#include "platform/linux/registry.h"
 #include "platform/linux/wmi.h"
 
 namespace vornel::platform::linux_backend {
@@ -44,6 +46,7 @@ class FixtureTree {
     std::ofstream(m_root + path, std::ios::binary) << content;
   }
   void Directory(const std::string& path) const { fs::create_directories(m_root + path); }
+  const std::string& Root() const { return m_root; }
   void Link(const std::string& path, const std::string& target) const {
     fs::create_directories(fs::path(m_root + path).parent_path());
     fs::create_symlink(target, m_root + path);
@@ -257,7 +260,7 @@ TEST(LinuxWmiProviderTest, FirmwareAndSystemIdentity) {
   EXPECT_EQ(row["model"].value.text, "Model 9");
 }
 
-TEST(LinuxWmiProviderTest, UnreadableSerialAndOddDatesAreNull) {
+TEST(LinuxWmiProviderTest, SerialInPlaceOfNoFileAndOddDatesAreNull) {
   const FixtureTree tree;
   tree.File("/sys/class/dmi/id/bios_date", "2019-05-22\n");
   tree.Unreadable("/sys/class/dmi/id/product_serial");
@@ -273,6 +276,73 @@ TEST(LinuxWmiProviderTest, UnreadableSerialAndOddDatesAreNull) {
   row = computer.rows[0];
   EXPECT_EQ(row["manufacturer"].value.kind, Kind::Null);
   EXPECT_EQ(row["model"].value.kind, Kind::Null);
+}
+
+// product_serial is readable by root only. For anyone else the serial is an empty text, not a
+// null, so the BIOS pair (and the date with it) is the same for every user.
+TEST(LinuxWmiProviderTest, SerialTheUserMayNotReadIsAnEmptyText) {
+  const FixtureTree tree;
+  tree.File("/sys/class/dmi/id/bios_date", "03/14/2019\n");
+  tree.File("/sys/class/dmi/id/product_serial", "SN-4711\n");
+  const fs::path serial = tree.Root() + "/sys/class/dmi/id/product_serial";
+  fs::permissions(tree.Root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(serial, fs::perms::none);
+  const auto bios = [] {
+    LinuxWmiProvider wmi(FixtureSources());
+    return RunQuery(wmi, kBiosQuery, {"SerialNumber", "ReleaseDate"});
+  };
+  const auto unprivilegedAnswer = [&bios] {
+    // Root reads any file: drop to an unprivileged user first, in a child of the test.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    QueryRun run = bios();
+    const bool alike = run.rows.size() == 1 && run.rows[0]["SerialNumber"].value.kind == Kind::Text &&
+                       run.rows[0]["SerialNumber"].value.text.empty() &&
+                       run.rows[0]["ReleaseDate"].value.text == "20190314000000.000000+000";
+    std::_Exit(alike ? 0 : 1);
+  };
+  EXPECT_EXIT(unprivilegedAnswer(), ::testing::ExitedWithCode(0), "");
+  if (::geteuid() == 0) {
+    // Root reads the firmware's serial.
+    QueryRun run = bios();
+    ASSERT_EQ(run.rows.size(), 1u);
+    EXPECT_EQ(run.rows[0]["SerialNumber"].value.text, "SN-4711");
+  }
+}
+
+// A FIFO bound over a source (as anyone who controls the mount namespace can do) is a missing
+// source: nothing waits for a writer that never comes.
+TEST(LinuxWmiProviderTest, FifoInPlaceOfASourceIsMissingAndNeverBlocks) {
+  const FixtureTree tree;
+  for (const char* path : {"/sys/class/dmi/id/bios_date", "/sys/class/dmi/id/product_serial", "/proc/cpuinfo",
+                           "/proc/sys/kernel/hostname", "/sys/class/dmi/id/sys_vendor"}) {
+    tree.Directory(fs::path(path).parent_path());
+    ASSERT_EQ(::mkfifo((tree.Root() + path).c_str(), 0644), 0) << path;
+  }
+  tree.File("/sys/class/dmi/id/product_name", "Model 9\n");
+  ::alarm(60);  // a read that blocks ends the test program instead of hanging it
+  LinuxWmiProvider wmi(FixtureSources());
+  auto run = RunQuery(wmi, kBiosQuery, {"SerialNumber", "ReleaseDate"});
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.rows[0]["SerialNumber"].value.kind, Kind::Null);
+  EXPECT_EQ(run.rows[0]["ReleaseDate"].value.kind, Kind::Null);
+  run = RunQuery(wmi, kProcessorQuery, {"name", "processorid"});
+  ASSERT_FALSE(run.rows.empty());
+  EXPECT_EQ(run.rows[0]["name"].value.text, "Fixture CPU 1.0GHz");  // CPUID in place of /proc/cpuinfo
+  run = RunQuery(wmi, kComputerQuery, {"manufacturer", "model"});
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.rows[0]["manufacturer"].value.kind, Kind::Null);
+  // The host name from gethostname in place of /proc/sys/kernel/hostname.
+  run = RunQuery(wmi, kSystemQuery, {"csname"});
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.rows[0]["csname"].value.kind, Kind::Text);
+  // The registry view's SystemBiosDate is missing too.
+  LinuxRegistry registry;
+  const auto key = registry.RegOpenKeyExA(kLocalMachineKey, "HARDWARE\\DESCRIPTION\\System", kKeyRead);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(registry.RegQueryValueExA(*key, "SystemBiosDate", 10).status, kErrorFileNotFound);
+  registry.RegCloseKey(*key);
+  ::alarm(0);
 }
 
 TEST(LinuxWmiProviderTest, OneProcessorObjectPerPackage) {
