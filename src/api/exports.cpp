@@ -27,8 +27,6 @@ std::int32_t AnswerText(char* buffer, std::int32_t size, Placeholder placeholder
   }
 }
 
-constexpr std::uint32_t kLibraryAdapterFlags = 0xF7;
-
 }  // namespace
 }  // namespace vornel
 
@@ -99,23 +97,14 @@ int32_t VORNEL_CALL DLL_VN_GetMachineCode(char* buffer, int32_t size) {
 }
 
 HardwareTextLengths VORNEL_CALL DLL_VN_GetHardware(char* summary, char* hdd, char* mac) {
-  HardwareTextLengths lengths = {0, 0, 0};
   try {
     CHardwareCollector collector;
     std::string summaryText, hddText, macText;
-    collector.BuildHardwareSummary(summaryText);
-    collector.ReadHddInfo(hddText);
-    collector.GetMacInfo(macText, vornel::kLibraryAdapterFlags);
-    if (hddText.empty()) hddText = vornel::LimitsOfAuthority;
-    if (macText.empty()) macText = vornel::LimitsOfAuthority;
-    lengths.summaryLength = vornel::TextLength(summaryText);
-    lengths.hddLength = vornel::TextLength(hddText);
-    lengths.macLength = vornel::TextLength(macText);
-    vornel::TransferHardwareTexts(summaryText, hddText, macText, summary, hdd, mac);
+    collector.BuildHardwareTriple(summaryText, hddText, macText);
+    return vornel::TransferHardwareTexts(summaryText, hddText, macText, summary, hdd, mac);
   } catch (...) {
-    lengths = {0, 0, 0};
+    return HardwareTextLengths{0, 0, 0};
   }
-  return lengths;
 }
 
 }  // extern "C"

@@ -21,12 +21,19 @@ std::int32_t TransferResult(const std::string& text, char* buffer, std::int32_t 
   return length;
 }
 
-void TransferHardwareTexts(const std::string& summary, const std::string& hdd, const std::string& mac,
-                           char* summaryBuffer, char* hddBuffer, char* macBuffer) {
-  if (summaryBuffer == nullptr || hddBuffer == nullptr || macBuffer == nullptr) return;
-  std::memcpy(summaryBuffer, summary.data(), summary.size());
-  std::memcpy(hddBuffer, hdd.data(), hdd.size());
-  std::memcpy(macBuffer, mac.data(), mac.size());
+HardwareTextLengths TransferHardwareTexts(const std::string& summary, const std::string& hdd, const std::string& mac,
+                                          char* summaryBuffer, char* hddBuffer, char* macBuffer) {
+  constexpr std::size_t kMost = VORNEL_HARDWARE_TEXT_MAX;
+  const std::size_t summaryBytes = std::min(summary.size(), kMost);
+  const std::size_t hddBytes = std::min(hdd.size(), kMost);
+  const std::size_t macBytes = std::min(mac.size(), kMost);
+  if (summaryBuffer != nullptr && hddBuffer != nullptr && macBuffer != nullptr) {
+    std::memcpy(summaryBuffer, summary.data(), summaryBytes);
+    std::memcpy(hddBuffer, hdd.data(), hddBytes);
+    std::memcpy(macBuffer, mac.data(), macBytes);
+  }
+  return HardwareTextLengths{static_cast<std::int32_t>(summaryBytes), static_cast<std::int32_t>(hddBytes),
+                             static_cast<std::int32_t>(macBytes)};
 }
 
 }  // namespace vornel

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vornel/vornel.h"
+
 namespace vornel {
 
 // Clears `size` bytes of `buffer`, copies as much of `text` as fits and returns the full
@@ -11,9 +13,10 @@ namespace vornel {
 // written.
 std::int32_t TransferResult(const std::string& text, char* buffer, std::int32_t size);
 
-// Copies all bytes of each text, unterminated and without clearing, into its buffer; writes
-// nothing at all when any of the three buffers is null.
-void TransferHardwareTexts(const std::string& summary, const std::string& hdd, const std::string& mac,
+// Copies all bytes of each text, unterminated and without clearing, into its buffer, never
+// more than VORNEL_HARDWARE_TEXT_MAX bytes; writes nothing at all when any of the three
+// buffers is null. Returns the bytes each buffer gets (or would get).
+HardwareTextLengths TransferHardwareTexts(const std::string& summary, const std::string& hdd, const std::string& mac,
                            char* summaryBuffer, char* hddBuffer, char* macBuffer);
 
 // A text's length as the exports report it.

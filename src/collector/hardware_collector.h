@@ -23,6 +23,9 @@ class CHardwareCollector {
 
   // Composite identity strings.
   void BuildHardwareSummary(std::string& text);
+  // The three texts of DLL_VN_GetHardware, placeholders applied, each fitted by
+  // FitHardwareText.
+  void BuildHardwareTriple(std::string& summary, std::string& hdd, std::string& mac);
   void ComputeMachineDigest(std::string& text);
 
   // System identity.
@@ -65,6 +68,12 @@ class CHardwareCollector {
   std::uint8_t m_machineDigestLength;
   std::string m_summaryFormat;
 };
+
+// A text of the hardware triple cut to the most DLL_VN_GetHardware writes to one buffer
+// (VORNEL_HARDWARE_TEXT_MAX bytes): a MAC list after its last whole entry that fits, any other
+// text at the maximum.
+enum class HardwareTextKind { MacList, Other };
+std::string FitHardwareText(const std::string& text, HardwareTextKind kind);
 
 // Free probes that need no collector state.
 char GetSystemDriveLetter();

@@ -48,9 +48,26 @@ TEST(TransferHardwareTextsTest, CopiesExactBytesOrNothing) {
   EXPECT_EQ(std::string("m;") + std::string(6, kFill), std::string(c.data(), 8));
 
   std::vector<char> d(8, kFill), e(8, kFill);
-  TransferHardwareTexts("xyz", "12", "m;", d.data(), e.data(), nullptr);
+  const HardwareTextLengths lengths = TransferHardwareTexts("xyz", "12", "m;", d.data(), e.data(), nullptr);
   EXPECT_EQ(std::string(8, kFill), std::string(d.data(), 8));
   EXPECT_EQ(std::string(8, kFill), std::string(e.data(), 8));
+  EXPECT_EQ(lengths.summaryLength, 3);
+  EXPECT_EQ(lengths.hddLength, 2);
+  EXPECT_EQ(lengths.macLength, 2);
+}
+
+// However long a text, no buffer gets more than the documented maximum, and the length says
+// what it got.
+TEST(TransferHardwareTextsTest, NeverWritesMoreThanTheMaximum) {
+  constexpr std::size_t kMost = VORNEL_HARDWARE_TEXT_MAX;
+  const std::string longText(kMost + 100, 'x');
+  std::vector<char> a(kMost + 100, kFill), b(kMost + 100, kFill), c(kMost + 100, kFill);
+  const HardwareTextLengths lengths = TransferHardwareTexts(longText, "12", longText, a.data(), b.data(), c.data());
+  EXPECT_EQ(lengths.summaryLength, static_cast<std::int32_t>(kMost));
+  EXPECT_EQ(lengths.hddLength, 2);
+  EXPECT_EQ(lengths.macLength, static_cast<std::int32_t>(kMost));
+  EXPECT_EQ(std::string(a.data(), kMost + 100), std::string(kMost, 'x') + std::string(100, kFill));
+  EXPECT_EQ(std::string(c.data(), kMost + 100), std::string(kMost, 'x') + std::string(100, kFill));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// How the vornel program loads the library: by its file name, from the program's own
-// directory, the way a host does. One implementation per platform.
+// How the vornel program loads the library: by its full path in the program's own
+// directory, the way a careful host does, never by a bare name that the system searches for. One implementation per platform.
 #pragma once
 
 #include <string>

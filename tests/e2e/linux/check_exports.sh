@@ -1,5 +1,6 @@
 #!/bin/sh
-# libvornel.so defines exactly the eighteen exported names in its dynamic symbol table.
+# libvornel.so defines exactly the eighteen exported names in its dynamic symbol table, and
+# holds no test hook.
 set -eu
 library=$1
 expected='DLL_VN_C_GetCPUSerial
@@ -28,4 +29,9 @@ if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
   rm -f "${TMPDIR:-/tmp}/vornel-expected.$$"
   exit 1
 fi
-echo "exactly the eighteen names are exported"
+# Test-only hooks are not even compiled in (the full symbol table, where the build keeps one).
+if nm -C "$library" 2>/dev/null | grep -q 'WmiResetSnapshot'; then
+  echo "the test hook WmiResetSnapshot is in the shipped library" >&2
+  exit 1
+fi
+echo "exactly the eighteen names are exported, and no test hook is in the library"

@@ -12,6 +12,10 @@ add_test(NAME e2e_linux_host COMMAND vornel_linux_host $<TARGET_FILE:vornel_shar
 add_test(NAME e2e_linux_locales
   COMMAND sh ${VORNEL_E2E_LINUX}/run_under_locales.sh $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
 set_tests_properties(e2e_linux_locales PROPERTIES SKIP_RETURN_CODE 77)
+# The vornel program loads the library by full path only, or not at all.
+add_test(NAME e2e_linux_cli_full_path_only
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_cli_without_own_path.sh $<TARGET_FILE:vornel_cli>)
+set_tests_properties(e2e_linux_cli_full_path_only PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME e2e_linux_exports COMMAND sh ${VORNEL_E2E_LINUX}/check_exports.sh $<TARGET_FILE:vornel_shared>)
 
 add_test(NAME e2e_linux_host_name
