@@ -8,6 +8,7 @@
 #include "api/transfer.h"
 #include "collector/hardware_collector.h"
 #include "collector/placeholder.h"
+#include "net/network_identity.h"
 
 namespace vornel {
 namespace {

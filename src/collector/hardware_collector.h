@@ -45,7 +45,8 @@ class CHardwareCollector {
 
   // Network identity.
   int GetMacInfo(std::string& text, std::uint32_t flags);
-  void SelectIdentifyingMac(std::string& text);
+  // 1 when the snapshot, an operational adapter or a PCI adapter gave the text.
+  int SelectIdentifyingMac(std::string& text);
   int GetLocalIp(std::string& text);
 
   // Per-call state, read by the tests of the collector itself.

@@ -8,6 +8,7 @@ namespace vornel::platform {
 struct AdapterInfoEntry {
   std::string adapterName;             // the interface name, e.g. "{GUID}"
   std::vector<std::uint8_t> address;   // hardware address, at most 8 bytes
+  std::uint32_t ipAddress = 0;         // first IPv4 address, network byte order; 0: none
 };
 
 struct AdaptersInfoResult {

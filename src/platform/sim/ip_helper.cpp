@@ -101,7 +101,8 @@ class SimIpHelper : public platform::IpHelper {
     result.result = answer.result;
     result.requiredSize = answer.requiredSize;
     for (std::size_t i = 0; i < answer.entries; ++i) {
-      result.adapters.push_back({model.adapters[i].name, model.adapters[i].address});
+      const AdapterInfoModel& adapter = model.adapters[i];
+      result.adapters.push_back({adapter.name, adapter.address, adapter.ip == 0 ? 0 : NetworkOrder32(adapter.ip)});
     }
     TraceLine line("GetAdaptersInfo");
     line.Number("size", bufferSize).Number("result", result.result);

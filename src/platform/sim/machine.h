@@ -66,6 +66,7 @@ struct WmiModel {
 struct AdapterInfoModel {
   std::string name;
   Bytes address;  // at most 8 bytes
+  std::uint32_t ip = 0;  // first IPv4 address, an ordinary number; 0: none
 };
 
 struct AdapterAddressesModel {

@@ -60,11 +60,12 @@ void ReadAdaptersInfo(const Value& value, const std::string& path, AdaptersInfoM
     ExpectArray(field, p);
     for (std::size_t i = 0; i < field.array.size(); ++i) {
       const std::string at = Index(p, i);
-      ExpectFields(field.array[i], at, {"name", "address"});
+      ExpectFields(field.array[i], at, {"name", "address", "ip"});
       AdapterInfoModel adapter;
       for (const auto& [fieldName, f] : field.array[i].object) {
         if (fieldName == "name") adapter.name = Text(f, Child(at, fieldName));
         if (fieldName == "address") adapter.address = Address(f, Child(at, fieldName));
+        if (fieldName == "ip") adapter.ip = DottedAddress(Text(f, Child(at, fieldName)), Child(at, fieldName));
       }
       model.adapters.push_back(adapter);
     }
