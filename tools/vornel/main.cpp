@@ -1,6 +1,6 @@
 // vornel: prints every fact the library reports about this machine, one labelled line each,
 // or as one JSON object with --json. It loads the library the way a host does and calls the
-// exports by name.
+// exports by name. With --flags WORD it prints only the MAC list for that adapter flag word.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,19 +61,68 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// A flag word in decimal or 0x hexadecimal, at most 32 bits.
+bool ParseFlagWord(const char* text, uint32_t& flags) {
+  const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? text + 2 : text;
+  if (*digits == '\0') return false;
+  uint64_t value = 0;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    int digit;
+    if (*p >= '0' && *p <= '9') digit = *p - '0';
+    else if (hex && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+    else if (hex && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+    else return false;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  flags = static_cast<uint32_t>(value);
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: vornel [--json] [--flags WORD]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool json = argc > 1 && std::strcmp(argv[1], "--json") == 0;
-  if (argc > 2 || (argc == 2 && !json)) {
-    std::fprintf(stderr, "usage: vornel [--json]\n");
-    return 2;
+  bool json = false;
+  bool flagsOnly = false;
+  uint32_t flags = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[i], "--flags") == 0 && i + 1 < argc && ParseFlagWord(argv[i + 1], flags)) {
+      flagsOnly = true;
+      ++i;
+    } else {
+      return Usage();
+    }
   }
   vornel_tool::VornelLibrary library;
   std::string error;
   if (!library.Load(error)) {
     std::fprintf(stderr, "vornel: cannot load %s: %s\n", vornel_tool::VornelLibrary::FileName(), error.c_str());
     return 1;
+  }
+
+  if (flagsOnly) {
+    const auto macInfo = reinterpret_cast<MacExport>(library.Find("DLL_VN_GetMACInfo"));
+    if (macInfo == nullptr) {
+      std::fprintf(stderr, "vornel: the library lacks DLL_VN_GetMACInfo\n");
+      return 1;
+    }
+    const std::string list = ReadText([&](char* b, int32_t s) { return macInfo(b, s, flags); });
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%X", static_cast<unsigned>(flags));
+    if (json) {
+      std::printf("{\"flags\":%s,\"macList\":%s}\n", JsonString(word).c_str(), JsonString(list).c_str());
+    } else {
+      std::printf("%-24s %s\n", (std::string("MAC list ") + word + ":").c_str(), list.c_str());
+    }
+    return 0;
   }
 
   std::vector<Fact> facts;

@@ -1,12 +1,13 @@
-// The Linux backend: one object per area, answered from the machine's own sources. IP
-// Helper, sockets, device I/O control and firmware memory are not offered yet and fail as
-// Windows fails without them.
+// The Linux backend: one object per area, answered from the machine's own sources. Device
+// I/O control and firmware memory are not offered yet and fail as Windows fails without them.
 #include "platform/linux/com.h"
+#include "platform/linux/ip_helper.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/libraries.h"
 #include "platform/linux/processor.h"
 #include "platform/linux/registry.h"
 #include "platform/linux/resources.h"
+#include "platform/linux/sockets.h"
 #include "platform/linux/wmi.h"
 #include "platform/platform.h"
 #include "platform/unavailable.h"
@@ -17,8 +18,8 @@ Platform& Current() {
   static linux_backend::LinuxKernel kernel;
   static linux_backend::LinuxRegistry registry;
   static linux_backend::LinuxCom com;
-  static UnavailableIpHelper ipHelper;
-  static UnavailableSockets sockets;
+  static linux_backend::LinuxIpHelper ipHelper;
+  static linux_backend::LinuxSockets sockets;
   static UnavailableDeviceIo deviceIo;
   static UnavailableFirmwareAccess firmware;
   static linux_backend::LinuxProcessor processor;

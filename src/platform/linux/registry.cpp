@@ -3,8 +3,11 @@
 // the buffer is too small; a REG_SZ counts its terminator).
 #include "platform/linux/registry.h"
 
+#include <net/if.h>
+
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
+#include "platform/linux/net_links.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -22,15 +25,49 @@ const char* const kKeys[] = {
     "HARDWARE",
     "HARDWARE\\DESCRIPTION",
     "HARDWARE\\DESCRIPTION\\System",
+    "SYSTEM",
+    "SYSTEM\\CurrentControlSet",
+    "SYSTEM\\CurrentControlSet\\Control",
+    "SYSTEM\\CurrentControlSet\\Control\\Network",
+    "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}",
 };
 constexpr char kSystemKey[] = "HARDWARE\\DESCRIPTION\\System";
+constexpr char kNetworkClassKey[] = "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+constexpr char kConnectionLeaf[] = "\\Connection";
 
-// The canonical spelling of a key the view has, from a path in any letter case. The network
-// class's per-interface keys (SYSTEM\CurrentControlSet\Control\Network\{class}\{interface}
-// \Connection, one per interface) are to be resolved here, next to the fixed keys.
+// An interface of this network namespace (or of the sysfs mounted here) by its exact name.
+bool InterfaceExists(const std::string& name) {
+  return IsPlausibleInterfaceName(name) &&
+         (::if_nametoindex(name.c_str()) != 0 || TreePathExists("/sys/class/net/" + name));
+}
+
+// The interface a network-class path "{class}\NAME" or "{class}\NAME\Connection" names,
+// with whether it is the Connection key; nullopt for any other path.
+std::optional<std::pair<std::string, bool>> InterfaceKey(const std::string& path) {
+  const std::string classKey = kNetworkClassKey;
+  if (path.size() <= classKey.size() + 1 || path[classKey.size()] != '\\' ||
+      !SameNameIgnoringCase(path.substr(0, classKey.size()), classKey)) {
+    return std::nullopt;
+  }
+  std::string rest = path.substr(classKey.size() + 1);
+  const std::string leaf = kConnectionLeaf;
+  bool connection = false;
+  if (rest.size() > leaf.size() && SameNameIgnoringCase(rest.substr(rest.size() - leaf.size()), leaf)) {
+    rest.resize(rest.size() - leaf.size());
+    connection = true;
+  }
+  if (!InterfaceExists(rest)) return std::nullopt;
+  return std::make_pair(rest, connection);
+}
+
+// The canonical spelling of a key the view has, from a path in any letter case; the interface
+// name of a network-class key keeps its own spelling.
 std::optional<std::string> CanonicalKey(const std::string& path) {
   for (const char* key : kKeys) {
     if (SameNameIgnoringCase(path, key)) return std::string(key);
+  }
+  if (const auto interfaceKey = InterfaceKey(path)) {
+    return std::string(kNetworkClassKey) + "\\" + interfaceKey->first + (interfaceKey->second ? kConnectionLeaf : "");
   }
   return std::nullopt;
 }
@@ -54,6 +91,29 @@ RegistryValue StringValue(const std::string& text, std::uint32_t bufferSize) {
   value.data.assign(text.begin(), text.end());
   value.data.push_back(0);
   return value;
+}
+
+RegistryValue DwordValue(std::uint32_t number, std::uint32_t bufferSize) {
+  RegistryValue value;
+  value.type = kRegDword;
+  value.dataSize = 4;
+  if (bufferSize < value.dataSize) {
+    value.status = kErrorMoreData;
+    return value;
+  }
+  value.status = kErrorSuccess;
+  for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+  return value;
+}
+
+// An interface's Connection key: PnpInstanceID always, MediaSubType for interfaces with a device.
+RegistryValue ConnectionValue(const std::string& interfaceName, const std::string& valueName, std::uint32_t bufferSize) {
+  const bool instance = SameNameIgnoringCase(valueName, "PnpInstanceID");
+  const bool media = SameNameIgnoringCase(valueName, "MediaSubType");
+  if (!instance && !media) return RegistryValue{};
+  const ConnectionFacts facts = ReadConnectionFacts(interfaceName);
+  if (instance) return StringValue(facts.pnpInstanceId, bufferSize);
+  return facts.mediaSubType ? DwordValue(*facts.mediaSubType, bufferSize) : RegistryValue{};
 }
 
 // HARDWARE\DESCRIPTION\System: SystemBiosDate, when the firmware's date can be read.
@@ -113,7 +173,8 @@ RegistryValue LinuxRegistry::RegQueryValueExA(Handle key, const std::string& val
     return invalid;
   }
   if (*path == kSystemKey) return SystemKeyValue(valueName, bufferSize);
-  // The Connection keys' values (PnpInstanceID, MediaSubType) are to be answered here.
+  const auto interfaceKey = InterfaceKey(*path);
+  if (interfaceKey && interfaceKey->second) return ConnectionValue(interfaceKey->first, valueName, bufferSize);
   return RegistryValue{};
 }
 

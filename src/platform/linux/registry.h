@@ -1,5 +1,6 @@
 // A small read-only registry view under HKEY_LOCAL_MACHINE, built from the machine's own
-// sources: HARDWARE\DESCRIPTION\System with SystemBiosDate from the firmware's date.
+// sources: HARDWARE\DESCRIPTION\System with SystemBiosDate from the firmware's date, and
+// SYSTEM\CurrentControlSet\Control\Network\{4D36E972-...}\NAME\Connection for every interface.
 #pragma once
 
 #include <map>

@@ -1,0 +1,133 @@
+// IP Helper answers on Linux. Both adapter tables count 640 bytes an adapter (the size of a
+// Windows IP_ADAPTER_INFO entry): a smaller buffer gets ERROR_BUFFER_OVERFLOW with the size
+// needed, no adapter ERROR_NO_DATA. The TCP tables count 4 bytes and 20 (24 with the owning
+// process) a row, at least one row's worth, and answer ERROR_INSUFFICIENT_BUFFER below that.
+#include "platform/linux/ip_helper.h"
+
+#include <net/if.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+constexpr std::uint32_t kAdapterEntrySize = 640;
+constexpr std::size_t kAdapterAddressBytes = 8;
+constexpr std::uint32_t kAfUnspec = 0;
+constexpr std::uint32_t kAfInet = 2;
+constexpr std::uint32_t kOperUp = 1;
+constexpr std::uint32_t kOperDown = 2;
+constexpr std::uint32_t kTcpRowSize = 20;
+constexpr std::uint32_t kOwnerTcpRowSize = 24;
+
+// The Windows answer for `count` entries of `entrySize` bytes in a buffer of `bufferSize`.
+std::uint32_t SizedResult(std::uint64_t needed, std::uint32_t bufferSize, std::uint32_t& requiredSize) {
+  if (needed > 0xFFFFFFFFu) return kErrorNotSupported;
+  if (bufferSize < needed) {
+    requiredSize = static_cast<std::uint32_t>(needed);
+    return kErrorBufferOverflow;
+  }
+  return kErrorSuccess;
+}
+
+std::vector<std::uint8_t> HardwareAddress(const NetLink& link) {
+  const std::size_t length = std::min(link.address.size(), kAdapterAddressBytes);
+  return std::vector<std::uint8_t>(link.address.begin(), link.address.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+}  // namespace
+
+AdaptersInfoResult AdaptersInfoFrom(const std::vector<NetLink>& links, std::uint32_t bufferSize) {
+  AdaptersInfoResult result;
+  std::vector<AdapterInfoEntry> adapters;
+  for (const NetLink& link : links) {
+    if (IsLoopback(link)) continue;
+    AdapterInfoEntry entry;
+    entry.adapterName = link.name;
+    entry.address = HardwareAddress(link);
+    entry.ipAddress = link.ipv4.empty() ? 0 : link.ipv4.front();
+    adapters.push_back(std::move(entry));
+  }
+  if (adapters.empty()) {
+    result.result = kErrorNoData;
+    return result;
+  }
+  result.result = SizedResult(static_cast<std::uint64_t>(adapters.size()) * kAdapterEntrySize, bufferSize, result.requiredSize);
+  if (result.result == kErrorSuccess) result.adapters = std::move(adapters);
+  return result;
+}
+
+AdaptersAddressesResult AdaptersAddressesFrom(const std::vector<NetLink>& links, std::uint32_t family,
+                                              std::uint32_t bufferSize) {
+  AdaptersAddressesResult result;
+  std::vector<AdapterAddressesEntry> adapters;
+  if (family == kAfInet || family == kAfUnspec) {
+    for (const NetLink& link : links) {
+      if (link.ipv4.empty()) continue;
+      AdapterAddressesEntry entry;
+      const bool running = (link.flags & IFF_UP) != 0 && (link.flags & IFF_RUNNING) != 0;
+      entry.operStatus = running ? kOperUp : kOperDown;
+      entry.address = HardwareAddress(link);
+      adapters.push_back(std::move(entry));
+    }
+  }
+  if (adapters.empty()) {
+    result.result = kErrorNoData;
+    return result;
+  }
+  result.result = SizedResult(static_cast<std::uint64_t>(adapters.size()) * kAdapterEntrySize, bufferSize, result.requiredSize);
+  if (result.result == kErrorSuccess) result.adapters = std::move(adapters);
+  return result;
+}
+
+TcpTableResult TcpTableFrom(const std::vector<TcpSocket>& sockets, std::uint32_t bufferSize, bool sorted, bool owner,
+                            std::uint32_t ownPid, const std::set<std::uint64_t>& ownInodes) {
+  TcpTableResult result;
+  const std::uint64_t rowSize = owner ? kOwnerTcpRowSize : kTcpRowSize;
+  const std::uint64_t needed = 4 + rowSize * std::max<std::size_t>(sockets.size(), 1);
+  if (needed > 0xFFFFFFFFu) return result;
+  if (bufferSize < needed) {
+    result.result = kErrorInsufficientBuffer;
+    result.requiredSize = static_cast<std::uint32_t>(needed);
+    return result;
+  }
+  result.result = kErrorSuccess;
+  for (const TcpSocket& socket : sockets) {
+    TcpRow row = socket.row;
+    row.owningPid = owner && socket.inode != 0 && ownInodes.count(socket.inode) != 0 ? ownPid : 0;
+    result.rows.push_back(row);
+  }
+  if (sorted) SortTcpRows(result.rows);
+  return result;
+}
+
+AdaptersInfoResult LinuxIpHelper::GetAdaptersInfo(std::uint32_t bufferSize) {
+  const auto links = ReadNetLinks();
+  if (!links) return AdaptersInfoResult{};
+  return AdaptersInfoFrom(*links, bufferSize);
+}
+
+AdaptersAddressesResult LinuxIpHelper::GetAdaptersAddresses(std::uint32_t family, std::uint32_t /*flags*/,
+                                                            std::uint32_t bufferSize) {
+  const auto links = ReadNetLinks();
+  if (!links) return AdaptersAddressesResult{};
+  return AdaptersAddressesFrom(*links, family, bufferSize);
+}
+
+TcpTableResult LinuxIpHelper::GetTcpTable(std::uint32_t bufferSize, bool sorted) {
+  const auto sockets = ReadTcpSockets();
+  if (!sockets) return TcpTableResult{};
+  return TcpTableFrom(*sockets, bufferSize, sorted, false, 0, {});
+}
+
+TcpTableResult LinuxIpHelper::GetExtendedTcpTable(std::uint32_t bufferSize, bool sorted) {
+  const auto sockets = ReadTcpSockets();
+  if (!sockets) return TcpTableResult{};
+  // The process's own descriptors are looked at only when the table is handed out.
+  const std::uint64_t needed = 4 + static_cast<std::uint64_t>(kOwnerTcpRowSize) * std::max<std::size_t>(sockets->size(), 1);
+  const std::set<std::uint64_t> own = bufferSize >= needed ? OwnSocketInodes() : std::set<std::uint64_t>{};
+  return TcpTableFrom(*sockets, bufferSize, sorted, true, static_cast<std::uint32_t>(::getpid()), own);
+}
+
+}  // namespace vornel::platform::linux_backend

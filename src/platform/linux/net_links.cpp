@@ -1,0 +1,192 @@
+// The link and IPv4 address dumps of the caller's network namespace over a netlink route
+// socket (RTM_GETLINK, RTM_GETADDR), parsed with every length checked.
+#include "platform/linux/net_links.h"
+
+#include <net/if.h>
+#include <linux/if_addr.h>
+#include <linux/if_arp.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/linux/file_tree.h"
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+constexpr std::size_t kReceiveBufferSize = 32 * 1024;
+constexpr std::size_t kMaxLinkAddress = 32;
+
+// Walks the netlink messages of one received block. `visit` sees each message of the
+// expected type with its payload; false from the walk means the dump is not finished.
+template <typename Visit>
+bool WalkMessages(const std::uint8_t* data, std::size_t size, std::uint16_t type, Visit visit, bool& failed) {
+  std::size_t offset = 0;
+  while (size - offset >= sizeof(nlmsghdr)) {
+    nlmsghdr header;
+    std::memcpy(&header, data + offset, sizeof header);
+    if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > size - offset) {
+      failed = true;
+      return false;
+    }
+    if (header.nlmsg_type == NLMSG_DONE) return true;
+    if (header.nlmsg_type == NLMSG_ERROR) {
+      failed = true;
+      return false;
+    }
+    if (header.nlmsg_type == type) {
+      visit(data + offset + NLMSG_HDRLEN, header.nlmsg_len - std::min<std::size_t>(header.nlmsg_len, NLMSG_HDRLEN));
+    }
+    const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
+    if (step > size - offset) break;
+    offset += step;
+  }
+  return false;
+}
+
+// Calls `visit(type, payload, length)` for each route attribute in [data, data + size).
+template <typename Visit>
+void WalkAttributes(const std::uint8_t* data, std::size_t size, Visit visit) {
+  std::size_t offset = 0;
+  while (size - offset >= sizeof(rtattr)) {
+    rtattr attribute;
+    std::memcpy(&attribute, data + offset, sizeof attribute);
+    if (attribute.rta_len < sizeof(rtattr) || attribute.rta_len > size - offset) return;
+    visit(attribute.rta_type, data + offset + RTA_LENGTH(0), attribute.rta_len - RTA_LENGTH(0));
+    const std::size_t step = RTA_ALIGN(attribute.rta_len);
+    if (step > size - offset) return;
+    offset += step;
+  }
+}
+
+// One dump request on a fresh route socket; `parse` takes each received block and says
+// when the dump ended. False when the kernel cannot be asked or answers with an error.
+template <typename Parse>
+bool Dump(std::uint16_t requestType, std::uint8_t family, Parse parse) {
+  const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (!fd.Valid()) return false;
+  struct {
+    nlmsghdr header;
+    rtgenmsg message;
+  } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtgenmsg));
+  request.header.nlmsg_type = requestType;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.message.rtgen_family = family;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.Get(), &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+    return false;
+  }
+  std::vector<std::uint8_t> buffer(kReceiveBufferSize);
+  for (;;) {
+    const ssize_t received = ::recv(fd.Get(), buffer.data(), buffer.size(), 0);
+    if (received <= 0) return false;
+    bool failed = false;
+    if (parse(buffer.data(), static_cast<std::size_t>(received), failed)) return true;
+    if (failed) return false;
+  }
+}
+
+NetLink* FindLink(std::vector<NetLink>& links, int index) {
+  for (NetLink& link : links) {
+    if (link.index == index) return &link;
+  }
+  return nullptr;
+}
+
+bool ParseLinks(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links, bool& failed) {
+  return WalkMessages(data, size, RTM_NEWLINK, [&](const std::uint8_t* payload, std::size_t length) {
+    if (length < sizeof(ifinfomsg)) return;
+    ifinfomsg info;
+    std::memcpy(&info, payload, sizeof info);
+    NetLink link;
+    link.index = info.ifi_index;
+    link.flags = info.ifi_flags;
+    link.type = info.ifi_type;
+    WalkAttributes(payload + NLMSG_ALIGN(sizeof info), length - std::min(length, NLMSG_ALIGN(sizeof info)),
+                   [&](unsigned short type, const std::uint8_t* value, std::size_t valueLength) {
+                     if (type == IFLA_IFNAME) {
+                       const auto* text = reinterpret_cast<const char*>(value);
+                       link.name.assign(text, strnlen(text, std::min<std::size_t>(valueLength, IFNAMSIZ)));
+                     } else if (type == IFLA_ADDRESS) {
+                       link.address.assign(value, value + std::min(valueLength, kMaxLinkAddress));
+                     }
+                   });
+    if (!link.name.empty()) links.push_back(std::move(link));
+  }, failed);
+}
+
+bool ParseAddresses(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links, bool& failed) {
+  return WalkMessages(data, size, RTM_NEWADDR, [&](const std::uint8_t* payload, std::size_t length) {
+    if (length < sizeof(ifaddrmsg)) return;
+    ifaddrmsg info;
+    std::memcpy(&info, payload, sizeof info);
+    if (info.ifa_family != AF_INET) return;
+    NetLink* link = FindLink(links, static_cast<int>(info.ifa_index));
+    if (link == nullptr) return;
+    std::optional<std::uint32_t> local, address;
+    WalkAttributes(payload + NLMSG_ALIGN(sizeof info), length - std::min(length, NLMSG_ALIGN(sizeof info)),
+                   [&](unsigned short type, const std::uint8_t* value, std::size_t valueLength) {
+                     if (valueLength != 4) return;
+                     std::uint32_t v;
+                     std::memcpy(&v, value, 4);
+                     if (type == IFA_LOCAL) local = v;
+                     if (type == IFA_ADDRESS) address = v;
+                   });
+    // A point-to-point link names its peer in IFA_ADDRESS; its own address is IFA_LOCAL.
+    if (local) {
+      link->ipv4.push_back(*local);
+    } else if (address) {
+      link->ipv4.push_back(*address);
+    }
+  }, failed);
+}
+
+}  // namespace
+
+bool ParseLinkDump(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links) {
+  bool failed = false;
+  return ParseLinks(data, size, links, failed);
+}
+
+bool ParseAddressDump(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links) {
+  bool failed = false;
+  return ParseAddresses(data, size, links, failed);
+}
+
+std::optional<std::vector<NetLink>> ReadNetLinks() {
+  std::vector<NetLink> links;
+  if (!Dump(RTM_GETLINK, AF_UNSPEC, [&](const std::uint8_t* data, std::size_t size, bool& failed) {
+        return ParseLinks(data, size, links, failed);
+      })) {
+    return std::nullopt;
+  }
+  std::sort(links.begin(), links.end(), [](const NetLink& a, const NetLink& b) { return a.index < b.index; });
+  // Without the address list the links still stand, with no IPv4 address.
+  Dump(RTM_GETADDR, AF_INET, [&](const std::uint8_t* data, std::size_t size, bool& failed) {
+    return ParseAddresses(data, size, links, failed);
+  });
+  return links;
+}
+
+bool IsLoopback(const NetLink& link) { return link.type == ARPHRD_LOOPBACK || (link.flags & IFF_LOOPBACK) != 0; }
+
+bool IsPlausibleInterfaceName(const std::string& name) {
+  if (name.empty() || name.size() >= IFNAMSIZ || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (c == '/' || c == ':' || c == '\\' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+        c == '\f' || c == '\0') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vornel::platform::linux_backend
