@@ -5,7 +5,7 @@ enable_language(RC)
 
 file(GLOB VORNEL_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
 
-set(VORNEL_WIN32_SYSTEM_LIBRARIES advapi32 ole32 oleaut32 wbemuuid uuid)
+set(VORNEL_WIN32_SYSTEM_LIBRARIES advapi32 ole32 oleaut32 wbemuuid uuid ws2_32)
 add_link_options(-static)
 
 add_library(vornel_platform_win32 OBJECT ${VORNEL_WIN32_SOURCES})
