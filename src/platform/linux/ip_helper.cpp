@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -35,6 +37,40 @@ std::vector<std::uint8_t> HardwareAddress(const NetLink& link) {
   const std::size_t length = std::min(link.address.size(), kAdapterAddressBytes);
   return std::vector<std::uint8_t>(link.address.begin(), link.address.begin() + static_cast<std::ptrdiff_t>(length));
 }
+
+// What a call that answered "buffer too small" was computed from, handed to the call that
+// follows it on the same thread (the retry with the size it was told), so that the retry
+// gets the table whose size it was told and the kernel is asked once. Kept for a moment only:
+// a later call reads the kernel afresh.
+template <typename Source>
+class RetrySource {
+ public:
+  template <typename Read>
+  std::optional<Source> Take(Read read) {
+    if (m_held && std::chrono::steady_clock::now() - m_at < kHoldFor) {
+      m_held = false;
+      return std::move(m_source);
+    }
+    m_held = false;
+    return read();
+  }
+  void HoldForRetry(Source source) {
+    m_source = std::move(source);
+    m_at = std::chrono::steady_clock::now();
+    m_held = true;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kHoldFor{100};
+  Source m_source{};
+  std::chrono::steady_clock::time_point m_at{};
+  bool m_held = false;
+};
+
+thread_local RetrySource<std::vector<NetLink>> t_adaptersInfoLinks;
+thread_local RetrySource<std::vector<NetLink>> t_adaptersAddressesLinks;
+thread_local RetrySource<std::vector<TcpSocket>> t_tcpSockets;
+thread_local RetrySource<std::vector<TcpSocket>> t_extendedTcpSockets;
 
 }  // namespace
 
@@ -103,31 +139,39 @@ TcpTableResult TcpTableFrom(const std::vector<TcpSocket>& sockets, std::uint32_t
 }
 
 AdaptersInfoResult LinuxIpHelper::GetAdaptersInfo(std::uint32_t bufferSize) {
-  const auto links = ReadNetLinks();
+  auto links = t_adaptersInfoLinks.Take(ReadNetLinks);
   if (!links) return AdaptersInfoResult{};
-  return AdaptersInfoFrom(*links, bufferSize);
+  AdaptersInfoResult result = AdaptersInfoFrom(*links, bufferSize);
+  if (result.result == kErrorBufferOverflow) t_adaptersInfoLinks.HoldForRetry(std::move(*links));
+  return result;
 }
 
 AdaptersAddressesResult LinuxIpHelper::GetAdaptersAddresses(std::uint32_t family, std::uint32_t /*flags*/,
                                                             std::uint32_t bufferSize) {
-  const auto links = ReadNetLinks();
+  auto links = t_adaptersAddressesLinks.Take(ReadNetLinks);
   if (!links) return AdaptersAddressesResult{};
-  return AdaptersAddressesFrom(*links, family, bufferSize);
+  AdaptersAddressesResult result = AdaptersAddressesFrom(*links, family, bufferSize);
+  if (result.result == kErrorBufferOverflow) t_adaptersAddressesLinks.HoldForRetry(std::move(*links));
+  return result;
 }
 
 TcpTableResult LinuxIpHelper::GetTcpTable(std::uint32_t bufferSize, bool sorted) {
-  const auto sockets = ReadTcpSockets();
+  auto sockets = t_tcpSockets.Take(ReadTcpSockets);
   if (!sockets) return TcpTableResult{};
-  return TcpTableFrom(*sockets, bufferSize, sorted, false, 0, {});
+  TcpTableResult result = TcpTableFrom(*sockets, bufferSize, sorted, false, 0, {});
+  if (result.result == kErrorInsufficientBuffer) t_tcpSockets.HoldForRetry(std::move(*sockets));
+  return result;
 }
 
 TcpTableResult LinuxIpHelper::GetExtendedTcpTable(std::uint32_t bufferSize, bool sorted) {
-  const auto sockets = ReadTcpSockets();
+  auto sockets = t_extendedTcpSockets.Take(ReadTcpSockets);
   if (!sockets) return TcpTableResult{};
   // The process's own descriptors are looked at only when the table is handed out.
   const std::uint64_t needed = 4 + static_cast<std::uint64_t>(kOwnerTcpRowSize) * std::max<std::size_t>(sockets->size(), 1);
   const std::set<std::uint64_t> own = bufferSize >= needed ? OwnSocketInodes() : std::set<std::uint64_t>{};
-  return TcpTableFrom(*sockets, bufferSize, sorted, true, static_cast<std::uint32_t>(::getpid()), own);
+  TcpTableResult result = TcpTableFrom(*sockets, bufferSize, sorted, true, static_cast<std::uint32_t>(::getpid()), own);
+  if (result.result == kErrorInsufficientBuffer) t_extendedTcpSockets.HoldForRetry(std::move(*sockets));
+  return result;
 }
 
 }  // namespace vornel::platform::linux_backend

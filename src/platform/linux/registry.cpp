@@ -38,7 +38,7 @@ constexpr char kConnectionLeaf[] = "\\Connection";
 // An interface of this network namespace (or of the sysfs mounted here) by its exact name.
 bool InterfaceExists(const std::string& name) {
   return IsPlausibleInterfaceName(name) &&
-         (::if_nametoindex(name.c_str()) != 0 || TreePathExists("/sys/class/net/" + name));
+         (TreePathExists("/sys/class/net/" + name) || ::if_nametoindex(name.c_str()) != 0);
 }
 
 // The interface a network-class path "{class}\NAME" or "{class}\NAME\Connection" names,
@@ -107,13 +107,12 @@ RegistryValue DwordValue(std::uint32_t number, std::uint32_t bufferSize) {
 }
 
 // An interface's Connection key: PnpInstanceID always, MediaSubType for interfaces with a device.
-RegistryValue ConnectionValue(const std::string& interfaceName, const std::string& valueName, std::uint32_t bufferSize) {
-  const bool instance = SameNameIgnoringCase(valueName, "PnpInstanceID");
-  const bool media = SameNameIgnoringCase(valueName, "MediaSubType");
-  if (!instance && !media) return RegistryValue{};
-  const ConnectionFacts facts = ReadConnectionFacts(interfaceName);
-  if (instance) return StringValue(facts.pnpInstanceId, bufferSize);
-  return facts.mediaSubType ? DwordValue(*facts.mediaSubType, bufferSize) : RegistryValue{};
+RegistryValue ConnectionValue(const ConnectionFacts& facts, const std::string& valueName, std::uint32_t bufferSize) {
+  if (SameNameIgnoringCase(valueName, "PnpInstanceID")) return StringValue(facts.pnpInstanceId, bufferSize);
+  if (SameNameIgnoringCase(valueName, "MediaSubType") && facts.mediaSubType) {
+    return DwordValue(*facts.mediaSubType, bufferSize);
+  }
+  return RegistryValue{};
 }
 
 // HARDWARE\DESCRIPTION\System: SystemBiosDate, when the firmware's date can be read.
@@ -156,12 +155,18 @@ std::optional<Handle> LinuxRegistry::RegOpenKeyExA(Handle parent, const std::str
   const std::string full = parentPath->empty() ? path : path.empty() ? *parentPath : *parentPath + "\\" + path;
   const auto canonical = full.empty() ? std::optional<std::string>(std::string()) : CanonicalKey(full);
   if (!canonical) return std::nullopt;
+  // A Connection key's facts are read once, when it opens.
+  std::optional<ConnectionFacts> facts;
+  if (const auto interfaceKey = InterfaceKey(*canonical); interfaceKey && interfaceKey->second) {
+    facts = ReadConnectionFacts(interfaceKey->first);
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
   while (m_nextHandle == kNoHandle || m_nextHandle == kLocalMachineKey || m_openKeys.count(m_nextHandle) != 0) {
     ++m_nextHandle;
   }
   const Handle handle = m_nextHandle++;
   m_openKeys.emplace(handle, *canonical);
+  if (facts) m_connections.emplace(handle, std::move(*facts));
   return handle;
 }
 
@@ -173,14 +178,19 @@ RegistryValue LinuxRegistry::RegQueryValueExA(Handle key, const std::string& val
     return invalid;
   }
   if (*path == kSystemKey) return SystemKeyValue(valueName, bufferSize);
-  const auto interfaceKey = InterfaceKey(*path);
-  if (interfaceKey && interfaceKey->second) return ConnectionValue(interfaceKey->first, valueName, bufferSize);
-  return RegistryValue{};
+  std::optional<ConnectionFacts> facts;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto connection = m_connections.find(key);
+    if (connection != m_connections.end()) facts = connection->second;
+  }
+  return facts ? ConnectionValue(*facts, valueName, bufferSize) : RegistryValue{};
 }
 
 void LinuxRegistry::RegCloseKey(Handle key) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_openKeys.erase(key);
+  m_connections.erase(key);
 }
 
 }  // namespace vornel::platform::linux_backend

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/net_links.h"
 #include "platform/registry.h"
 
 namespace vornel::platform::linux_backend {
@@ -27,6 +28,7 @@ class LinuxRegistry : public Registry {
 
   std::mutex m_mutex;
   std::map<Handle, std::string> m_openKeys;  // handle -> canonical key path
+  std::map<Handle, ConnectionFacts> m_connections;  // an open Connection key -> its interface's facts
   Handle m_nextHandle = 0x1000;
 };
 
