@@ -96,12 +96,6 @@ int WmiLoadSnapshot() {
   }
 }
 
-void WmiLoadEmptySnapshot() {
-  std::lock_guard<std::mutex> lock(g_loadLock);
-  for (std::string& slot : g_snapshot.slots) slot.clear();
-  g_snapshot.loaded.store(true, std::memory_order_release);
-}
-
 std::int32_t WmiGetValues(std::uint32_t flags, std::vector<std::string>& values) {
   if (!EnsureLoaded()) return -1;
   for (int slot = 0; slot < kWmiSlotCount; ++slot) {

@@ -43,9 +43,4 @@ int WmiLoadSnapshot();
 // never into a shipped library.
 void WmiResetSnapshot();
 
-// Marks the snapshot loaded with every slot empty, as after a load that found nothing, so every
-// getter sends its probe to the native source. For benchmarks of the native paths; not
-// exported.
-void WmiLoadEmptySnapshot();
-
 }  // namespace vornel

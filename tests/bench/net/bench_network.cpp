@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,8 +126,18 @@ std::size_t Resolve() {
   return 1;
 }
 
+// The benchmark's switch to the native path: the snapshot marked loaded with every slot
+// empty, as after a load that found nothing, so every getter sends its probe to its native
+// source.
+void MarkSnapshotEmpty() {
+  std::lock_guard<std::mutex> lock(vornel::TheWmiLoadLock());
+  vornel::WmiSnapshot& snapshot = vornel::TheWmiSnapshot();
+  for (std::string& slot : snapshot.slots) slot.clear();
+  snapshot.loaded.store(true, std::memory_order_release);
+}
+
 void UseSnapshot() { vornel::WmiResetSnapshot(); }
-void UseNativePath() { vornel::WmiLoadEmptySnapshot(); }
+void UseNativePath() { MarkSnapshotEmpty(); }
 
 template <typename Call>
 void Export(benchmark::State& state, void (*mode)(), Call call) {
@@ -174,7 +185,7 @@ void BM_NetDirectLocalIpWork(benchmark::State& state) {
 
 // The TCP path alone: the own connection's peer and the local address towards it.
 void BM_NetTcpPath(benchmark::State& state) {
-  vornel::WmiLoadEmptySnapshot();
+  MarkSnapshotEmpty();
   for (auto _ : state) {
     std::string peer;
     if (vornel::FindOwnTcpPeer(peer)) benchmark::DoNotOptimize(vornel::FindLocalAddressToPeer(peer));

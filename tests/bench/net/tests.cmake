@@ -4,5 +4,5 @@
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(vornel_net_bench ${CMAKE_CURRENT_LIST_DIR}/bench_network.cpp)
-  target_link_libraries(vornel_net_bench PRIVATE vornel_linux_core benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(vornel_net_bench PRIVATE vornel_linux_core vornel_test_hooks benchmark::benchmark benchmark::benchmark_main)
 endif()
