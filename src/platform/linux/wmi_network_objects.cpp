@@ -2,6 +2,8 @@
 // loopback interface left out, interface-index order), the udev database and the
 // interfaces' IPv4 addresses.
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
@@ -75,11 +77,18 @@ std::string AdapterName(const NetInterface& entry) {
   return model && !model->empty() ? *model : entry.name;
 }
 
+// A snapshot load runs the adapter query and then, on the same thread, the configuration query
+// for the adapter it found: the second takes the interface list the first read, so one load
+// lists and reads the interfaces once. Taken once; a query without an adapter query before it
+// reads the interfaces afresh.
+thread_local std::optional<std::vector<NetInterface>> t_listedByAdapterQuery;
+
 }  // namespace
 
 std::vector<WmiObject> NetworkAdapterObjects() {
   std::vector<WmiObject> objects;
-  for (const NetInterface& entry : ListInterfaces()) {
+  t_listedByAdapterQuery = ListInterfaces();
+  for (const NetInterface& entry : *t_listedByAdapterQuery) {
     objects.push_back({
         TextProperty("MACAddress", entry.mac),
         Uint16Property("NetConnectionStatus", ConnectionStatus(entry.name)),
@@ -92,7 +101,9 @@ std::vector<WmiObject> NetworkAdapterObjects() {
 
 std::vector<WmiObject> AdapterConfigurationObjects(const LinuxWmiSources& sources, const std::string& mac) {
   std::vector<WmiObject> objects;
-  for (const NetInterface& entry : ListInterfaces()) {
+  const std::vector<NetInterface> interfaces =
+      t_listedByAdapterQuery ? std::move(*std::exchange(t_listedByAdapterQuery, std::nullopt)) : ListInterfaces();
+  for (const NetInterface& entry : interfaces) {
     if (!entry.mac || !SameNameIgnoringCase(*entry.mac, mac)) continue;
     std::vector<std::string> addresses;
     if (sources.ipv4Addresses) addresses = sources.ipv4Addresses(entry.name);

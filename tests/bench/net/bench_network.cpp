@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -203,6 +204,26 @@ void BM_NetDirectProcNetTcp(benchmark::State& state) {
     benchmark::DoNotOptimize(text.str().size());
   }
 }
+
+// The snapshot load as a host sees it: the first call of a freshly executed process; beside it
+// the same files read directly, also in a fresh process.
+void FreshProcess(benchmark::State& state, const char* command) {
+  for (auto _ : state) {
+    std::FILE* child = popen(command, "r");
+    long long nanoseconds = -1;
+    if (child == nullptr || std::fscanf(child, "%lld", &nanoseconds) != 1 || nanoseconds < 0) {
+      if (child != nullptr) pclose(child);
+      state.SkipWithError("the first-call program did not answer");
+      return;
+    }
+    pclose(child);
+    state.SetIterationTime(static_cast<double>(nanoseconds) * 1e-9);
+  }
+}
+void BM_NetSnapshotLoadFreshProcess(benchmark::State& s) { FreshProcess(s, VORNEL_FIRST_CALL " " VORNEL_SHARED_LIBRARY); }
+void BM_NetDirectLoadFilesFreshProcess(benchmark::State& s) { FreshProcess(s, VORNEL_FIRST_CALL " direct"); }
+BENCHMARK(BM_NetSnapshotLoadFreshProcess)->UseManualTime()->Iterations(50);
+BENCHMARK(BM_NetDirectLoadFilesFreshProcess)->UseManualTime()->Iterations(50);
 
 BENCHMARK(BM_NetMacInfoSnapshot);
 BENCHMARK(BM_NetMacInfoNative);
