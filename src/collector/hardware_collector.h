@@ -3,6 +3,7 @@
 // subsystem are its members so that they share its few fields.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -40,8 +41,22 @@ class CHardwareCollector {
   int ReadSystemVolumeInfo(std::string& serialText, std::string& labelText);
 
   // Disk serial, BIOS serial.
-  void ReadHddInfo(std::string& text);
+  int ReadDriveSerial(std::string& text);
+  int ReadHddInfo(std::string& text);
   int ReadBiosSerial(std::string& text);
+
+  // Drive identification: each method leaves the first drive's texts in the drive fields.
+  int IdentifyDriveSmart();
+  int IdentifyDriveScsi();
+  int IdentifyDrivePorts();
+  bool QueryDriveSerialProperty();
+  bool IdentifyDriveSmartSimple();
+  void StoreIdentifyTexts(int drive, const std::array<std::uint32_t, 256>& record);
+
+  // Physical memory: `length` bytes from `address` into `buffer`; 1 when copied, else 0.
+  int ReadPhysicalMemory(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
+  int ReadPhysicalMemoryNt(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
+  int ReadPhysicalMemory9x(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
 
   // Network identity.
   int GetMacInfo(std::string& text, std::uint32_t flags);

@@ -80,11 +80,11 @@ class ScopedSectionView {
   ScopedSectionView(const ScopedSectionView&) = delete;
   ScopedSectionView& operator=(const ScopedSectionView&) = delete;
 
-  void Reset() {
-    if (m_mapped) {
-      m_mapped = false;
-      platform::Current().firmware.ZwUnmapViewOfSection(m_base);
-    }
+  // Unmaps the view; the status of the unmapping, or success when nothing was mapped.
+  platform::NtStatus Reset() {
+    if (!m_mapped) return platform::kStatusSuccess;
+    m_mapped = false;
+    return platform::Current().firmware.ZwUnmapViewOfSection(m_base);
   }
 
  private:

@@ -1,0 +1,53 @@
+// The firmware-area search. Both signatures begin with "A", so one pass over the "A" bytes
+// finds the first of either: an Award signature ends the search, an American Megatrends one
+// is remembered in case no Award signature follows.
+#include "probes/firmware_search.h"
+
+#include <cstring>
+
+namespace vornel {
+namespace {
+
+struct FirmwareSignature {
+  const char* text;
+  std::size_t length;
+  std::size_t serialOffset;
+};
+
+constexpr FirmwareSignature kAward = {"Award Modular BIOS", 18, 0xEC71};
+constexpr FirmwareSignature kAmerican = {"American Megatrends Inc", 23, 0xF478};
+
+bool StartsAt(const std::uint8_t* at, std::size_t left, const FirmwareSignature& signature) {
+  return left >= signature.length && std::memcmp(at, signature.text, signature.length) == 0;
+}
+
+std::string SerialAt(const std::uint8_t* area, std::size_t size, std::size_t offset) {
+  if (offset >= size) return std::string();
+  const std::uint8_t* start = area + offset;
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(start, 0, size - offset));
+  const std::size_t length = zero != nullptr ? static_cast<std::size_t>(zero - start) : size - offset;
+  return std::string(reinterpret_cast<const char*>(start), length);
+}
+
+}  // namespace
+
+std::optional<std::string> SearchFirmwareArea(const std::uint8_t* area, std::size_t size) {
+  if (area == nullptr) return std::nullopt;
+  bool american = false;
+  const std::uint8_t* at = area;
+  const std::uint8_t* const end = area + size;
+  while (at < end) {
+    at = static_cast<const std::uint8_t*>(std::memchr(at, 'A', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    const auto left = static_cast<std::size_t>(end - at);
+    if (StartsAt(at, left, kAward)) {
+      return std::string(kAward.text) + "-" + SerialAt(area, size, kAward.serialOffset);
+    }
+    american = american || StartsAt(at, left, kAmerican);
+    ++at;
+  }
+  if (american) return std::string(kAmerican.text) + "-" + SerialAt(area, size, kAmerican.serialOffset);
+  return std::nullopt;
+}
+
+}  // namespace vornel
