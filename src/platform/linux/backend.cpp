@@ -1,6 +1,7 @@
-// The Linux backend: one object per area, answered from the machine's own sources. Device
-// I/O control and firmware memory are not offered yet and fail as Windows fails without them.
+// The Linux backend: one object per area, answered from the machine's own sources.
 #include "platform/linux/com.h"
+#include "platform/linux/device_io.h"
+#include "platform/linux/firmware_access.h"
 #include "platform/linux/ip_helper.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/libraries.h"
@@ -20,8 +21,8 @@ Platform& Current() {
   static linux_backend::LinuxCom com;
   static linux_backend::LinuxIpHelper ipHelper;
   static linux_backend::LinuxSockets sockets;
-  static UnavailableDeviceIo deviceIo;
-  static UnavailableFirmwareAccess firmware;
+  static linux_backend::LinuxDeviceIo deviceIo;
+  static linux_backend::LinuxFirmwareAccess firmware;
   static linux_backend::LinuxProcessor processor;
   static linux_backend::LinuxLibraries libraries;
   static linux_backend::LinuxHostResources resources;

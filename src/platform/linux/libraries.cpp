@@ -3,7 +3,8 @@
 //
 // "kernel32.dll" is the backend itself: GetModuleHandleA of that name answers a built-in
 // module whose entries are the kernel services of this backend (GetNativeSystemInfo among
-// them), so code that asks for them by name, as Windows code does, finds them.
+// them), so code that asks for them by name, as Windows code does, finds them; "ntdll.dll"
+// likewise answers the physical-memory section entries of the backend.
 #include "platform/linux/libraries.h"
 
 #include <dlfcn.h>
@@ -25,13 +26,24 @@ const char* const kBuiltInEntries[] = {
 constexpr std::size_t kBuiltInEntryCount = sizeof kBuiltInEntries / sizeof kBuiltInEntries[0];
 const char kBuiltInModule = 0;  // its address is the module handle
 
+// "ntdll.dll" is built in the same way: its section entries are the backend's firmware area.
+const char* const kNativeEntries[] = {"ZwOpenSection", "ZwMapViewOfSection", "ZwUnmapViewOfSection",
+                                      "RtlInitUnicodeString"};
+constexpr std::size_t kNativeEntryCount = sizeof kNativeEntries / sizeof kNativeEntries[0];
+const char kNativeModule = 0;
+
 Handle BuiltInModuleHandle() { return reinterpret_cast<Handle>(&kBuiltInModule); }
+Handle NativeModuleHandle() { return reinterpret_cast<Handle>(&kNativeModule); }
 
 Handle BuiltInEntryHandle(std::size_t index) { return reinterpret_cast<Handle>(&kBuiltInEntries[index]); }
+Handle NativeEntryHandle(std::size_t index) { return reinterpret_cast<Handle>(&kNativeEntries[index]); }
 
 bool IsBuiltInEntry(Handle entry) {
   for (std::size_t i = 0; i < kBuiltInEntryCount; ++i) {
     if (entry == BuiltInEntryHandle(i)) return true;
+  }
+  for (std::size_t i = 0; i < kNativeEntryCount; ++i) {
+    if (entry == NativeEntryHandle(i)) return true;
   }
   return false;
 }
@@ -108,6 +120,7 @@ std::optional<Handle> LinuxLibraries::LoadLibraryA(const std::string& path) {
 
 std::optional<Handle> LinuxLibraries::GetModuleHandleA(const std::string& name) {
   if (SameModuleName(name, "kernel32.dll") || SameModuleName(name, "kernel32")) return BuiltInModuleHandle();
+  if (SameModuleName(name, "ntdll.dll") || SameModuleName(name, "ntdll")) return NativeModuleHandle();
   if (name.empty()) return std::nullopt;
   // Only a module already loaded; the reference RTLD_NOLOAD takes is given back at once, as
   // GetModuleHandleA takes none.
@@ -124,6 +137,12 @@ std::optional<Handle> LinuxLibraries::GetProcAddress(Handle module, const std::s
   if (module == BuiltInModuleHandle()) {
     for (std::size_t i = 0; i < kBuiltInEntryCount; ++i) {
       if (name == kBuiltInEntries[i]) return BuiltInEntryHandle(i);
+    }
+    return std::nullopt;
+  }
+  if (module == NativeModuleHandle()) {
+    for (std::size_t i = 0; i < kNativeEntryCount; ++i) {
+      if (name == kNativeEntries[i]) return NativeEntryHandle(i);
     }
     return std::nullopt;
   }

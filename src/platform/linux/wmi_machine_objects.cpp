@@ -1,11 +1,12 @@
 // BIOS, processors, operating system, computer system and disk drives for the WMI provider,
 // from /sys/class/dmi/id, /proc/cpuinfo and the CPU topology, the kernel's host name,
-// /sys/block and the udev database.
+// and the disks the backend names.
 #include <algorithm>
 #include <cstdio>
 #include <set>
 
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/disk_identity.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/wmi_files.h"
@@ -155,59 +156,6 @@ std::optional<std::string> ComputerName() {
   return computerName;
 }
 
-bool LettersFrom(const std::string& name, std::size_t from) {
-  if (name.size() <= from) return false;
-  return std::all_of(name.begin() + static_cast<long>(from), name.end(),
-                     [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-bool DigitsBetween(const std::string& name, std::size_t from, std::size_t to) {
-  return to > from && AllDigits(name, from, to - from);
-}
-
-// sd*, vd*, xvd*, hd* with letters; nvme<N>n<M>; mmcblk<N>. Partitions and the hidden paths of
-// multipath namespaces are not disks.
-bool IsDiskName(const std::string& name) {
-  for (const char* prefix : {"sd", "vd", "xvd", "hd"}) {
-    const std::string p = prefix;
-    if (name.compare(0, p.size(), p) == 0 && LettersFrom(name, p.size())) return true;
-  }
-  if (name.compare(0, 4, "nvme") == 0) {
-    const std::size_t n = name.find('n', 4);
-    return n != std::string::npos && DigitsBetween(name, 4, n) && DigitsBetween(name, n + 1, name.size());
-  }
-  if (name.compare(0, 6, "mmcblk") == 0) return DigitsBetween(name, 6, name.size());
-  return false;
-}
-
-std::optional<std::string> NonEmpty(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string value = TrimEnd(*text);
-  if (value.find_first_not_of(' ') == std::string::npos) return std::nullopt;
-  return value;
-}
-
-// The unit serial number page: byte 1 the page code 0x80, bytes 2-3 the length.
-std::optional<std::string> SerialFromVpdPage80(const std::optional<std::string>& page) {
-  constexpr std::size_t kHeader = 4;
-  if (!page || page->size() < kHeader || static_cast<unsigned char>((*page)[1]) != 0x80) return std::nullopt;
-  const std::size_t declared = (static_cast<unsigned char>((*page)[2]) << 8) | static_cast<unsigned char>((*page)[3]);
-  const std::size_t length = std::min(declared, page->size() - kHeader);
-  std::string serial = page->substr(kHeader, length);
-  serial.resize(std::min(serial.size(), serial.find('\0')));
-  return NonEmpty(serial);
-}
-
-std::optional<std::string> DiskSerial(const std::string& name) {
-  const std::string block = "/sys/block/" + name;
-  if (auto serial = NonEmpty(ReadTreeAttribute(block + "/device/serial"))) return serial;
-  if (auto serial = NonEmpty(ReadTreeAttribute(block + "/serial"))) return serial;
-  if (const auto dev = ReadTreeAttribute(block + "/dev")) {
-    if (auto serial = NonEmpty(ReadUdevProperty("b" + TrimEnd(*dev), "ID_SERIAL_SHORT"))) return serial;
-  }
-  return SerialFromVpdPage80(ReadTreeFile(block + "/device/vpd_pg80", 4096));
-}
-
 }  // namespace
 
 std::vector<WmiObject> BiosObjects() {
@@ -236,14 +184,6 @@ std::vector<WmiObject> ComputerSystemObjects() {
       TextProperty("Manufacturer", DmiText("sys_vendor")),
       TextProperty("Model", DmiText("product_name")),
   }};
-}
-
-std::vector<std::string> PhysicalDiskNames() {
-  std::vector<std::string> names = ListTreeDirectory("/sys/block");
-  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !IsDiskName(n); }),
-              names.end());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::vector<WmiObject> DiskDriveObjects() {

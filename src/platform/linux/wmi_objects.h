@@ -40,10 +40,6 @@ WmiProperty BoolProperty(const std::string& name, bool truth);
 WmiProperty Uint16Property(const std::string& name, std::int32_t number);
 WmiProperty TextListProperty(const std::string& name, const std::vector<std::string>& list);
 
-// The disks as \\.\PHYSICALDRIVEn numbers them: sd*, nvme*n*, vd*, xvd*, hd*, mmcblk* of
-// /sys/block, in name order.
-std::vector<std::string> PhysicalDiskNames();
-
 // One object list per query of the catalogue.
 std::vector<WmiObject> NetworkAdapterObjects();
 std::vector<WmiObject> AdapterConfigurationObjects(const LinuxWmiSources& sources, const std::string& mac);

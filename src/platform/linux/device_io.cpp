@@ -1,0 +1,170 @@
+// Drive requests on Linux. Opening with access 0 names the disk without opening its node,
+// as Windows needs no rights for the storage query; read and write access opens the node
+// (root or the disk group, as SMART needs an administrator on Windows). SMART and miniport
+// identify requests become ATA IDENTIFY; the storage query answers the serial the kernel and
+// udev report. A request the disk cannot answer fails as it fails on Windows.
+#include "platform/linux/device_io.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/linux/ascii_case.h"
+#include "platform/linux/ata_identify.h"
+#include "platform/linux/disk_identity.h"
+
+namespace vornel::platform::linux_backend {
+namespace {
+
+constexpr std::uint32_t kSmartGetVersion = 0x00074080;
+constexpr std::uint32_t kSmartRcvDriveData = 0x0007C088;
+constexpr std::uint32_t kIoctlScsiMiniport = 0x0004D008;
+constexpr std::uint32_t kIoctlScsiMiniportIdentify = 0x001B0501;
+constexpr std::uint32_t kIoctlStorageQueryProperty = 0x002D1400;
+
+constexpr std::size_t kVersionBlockSize = 24;        // GETVERSIONINPARAMS
+constexpr std::size_t kCommandInputMinimum = 32;     // sizeof(SENDCMDINPARAMS) - 1
+constexpr std::size_t kResultSize = 16 + 512;        // SENDCMDOUTPARAMS with the record
+constexpr std::size_t kSrbHeaderSize = 28;           // SRB_IO_CONTROL
+constexpr std::size_t kPropertyQuerySize = 12;       // STORAGE_PROPERTY_QUERY
+constexpr std::size_t kDescriptorHeaderSize = 8;     // STORAGE_DESCRIPTOR_HEADER
+constexpr std::uint32_t kLargestOutput = 1u << 24;   // larger outputs are refused, not allocated
+constexpr std::uint8_t kDeviceMapPrimaryMaster = 0x01;
+constexpr std::uint8_t kDeviceMapAtapi = 0x10;
+
+// "PREFIX<digits>SUFFIX" without regard to ASCII case; the number, or nothing.
+std::optional<unsigned> NumberedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
+  if (name.size() <= prefix.size() + suffix.size()) return std::nullopt;
+  if (!SameNameIgnoringCase(name.substr(0, prefix.size()), prefix)) return std::nullopt;
+  if (!SameNameIgnoringCase(name.substr(name.size() - suffix.size()), suffix)) return std::nullopt;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(digits));
+}
+
+UniqueFd OpenNode(const std::string& disk) {
+  int fd;
+  do {
+    fd = ::open(RootedPath("/dev/" + disk).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
+         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+DeviceIoResult Failed(std::uint32_t outputSize) {
+  DeviceIoResult result;
+  if (outputSize <= kLargestOutput) result.output.assign(outputSize, 0);
+  return result;
+}
+
+DeviceIoResult Answered(std::vector<std::uint8_t> output) {
+  DeviceIoResult result;
+  result.ok = true;
+  result.output = std::move(output);
+  return result;
+}
+
+// IDENTIFY DEVICE, else IDENTIFY PACKET DEVICE: the device map the answer stands for.
+DeviceIoResult SmartVersion(const UniqueFd& node, std::uint32_t outputSize) {
+  if (!node.Valid() || outputSize < kVersionBlockSize) return Failed(outputSize);
+  if (IdentifyDisk(node.Get(), kAtaIdentifyDevice)) return Answered(SmartVersionBlock(kDeviceMapPrimaryMaster, outputSize));
+  if (IdentifyDisk(node.Get(), kAtaIdentifyPacketDevice)) {
+    return Answered(SmartVersionBlock(kDeviceMapPrimaryMaster | kDeviceMapAtapi, outputSize));
+  }
+  return Failed(outputSize);
+}
+
+DeviceIoResult SmartReceive(const UniqueFd& node, const std::vector<std::uint8_t>& input, std::uint32_t outputSize) {
+  if (!node.Valid() || input.size() < kCommandInputMinimum || outputSize < kResultSize) return Failed(outputSize);
+  const std::uint8_t command = input[10];
+  if (command != kAtaIdentifyDevice && command != kAtaIdentifyPacketDevice) return Failed(outputSize);
+  const auto record = IdentifyDisk(node.Get(), command);
+  if (!record) return Failed(outputSize);
+  return Answered(SmartResultBlock(*record, outputSize));
+}
+
+DeviceIoResult StorageQuery(const std::string& disk, const std::vector<std::uint8_t>& input, std::uint32_t outputSize) {
+  // StorageDeviceProperty (0), PropertyStandardQuery (0).
+  if (input.size() < kPropertyQuerySize || Get32(input, 0) != 0 || Get32(input, 4) != 0 ||
+      outputSize < kDescriptorHeaderSize) {
+    return Failed(outputSize);
+  }
+  return Answered(StorageDeviceDescriptor(ReadDiskFacts(disk), outputSize));
+}
+
+}  // namespace
+
+std::optional<Handle> LinuxDeviceIo::CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t /*share*/) {
+  const std::vector<std::string> disks = PhysicalDiskNames();
+  OpenDevice device;
+  if (const auto number = NumberedName(name, "\\\\.\\PhysicalDrive", "")) {
+    if (*number >= disks.size()) return std::nullopt;
+    device.targets.push_back({disks[*number], UniqueFd()});
+  } else if (const auto port = NumberedName(name, "\\\\.\\Scsi", ":")) {
+    if (*port != 0 || disks.empty()) return std::nullopt;
+    device.scsiPort = true;
+    for (std::size_t i = 0; i < disks.size() && i < 2; ++i) device.targets.push_back({disks[i], UniqueFd()});
+  } else {
+    return std::nullopt;
+  }
+  if (access != 0) {
+    bool opened = false;
+    for (Target& target : device.targets) {
+      target.node = OpenNode(target.disk);
+      opened = opened || target.node.Valid();
+    }
+    if (!opened) return std::nullopt;  // no rights, or no node
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Handle handle = m_next++;
+  m_devices.emplace(handle, std::move(device));
+  return handle;
+}
+
+DeviceIoResult LinuxDeviceIo::DeviceIoControl(Handle handle, std::uint32_t code, const std::vector<std::uint8_t>& input,
+                                              std::uint32_t outputSize) {
+  if (outputSize > kLargestOutput) return Failed(outputSize);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto found = m_devices.find(handle);
+  if (found == m_devices.end()) return Failed(outputSize);
+  const OpenDevice& device = found->second;
+  if (device.scsiPort) {
+    if (code != kIoctlScsiMiniport || input.size() < kSrbHeaderSize + kCommandInputMinimum ||
+        outputSize < kSrbHeaderSize + kResultSize) {
+      return Failed(outputSize);
+    }
+    if (Get32(input, 0) != kSrbHeaderSize || std::memcmp(input.data() + 4, "SCSIDISK", 8) != 0 ||
+        Get32(input, 16) != kIoctlScsiMiniportIdentify || input[kSrbHeaderSize + 10] != kAtaIdentifyDevice) {
+      return Failed(outputSize);
+    }
+    const std::uint8_t target = input[kSrbHeaderSize + 12];
+    if (target >= device.targets.size() || !device.targets[target].node.Valid()) return Failed(outputSize);
+    const auto record = IdentifyDisk(device.targets[target].node.Get(), kAtaIdentifyDevice);
+    if (!record) return Failed(outputSize);
+    std::vector<std::uint8_t> answer(input.begin(), input.begin() + kSrbHeaderSize);
+    for (std::size_t i = 20; i < 24; ++i) answer[i] = 0;  // return code
+    const std::vector<std::uint8_t> result = SmartResultBlock(*record, static_cast<std::uint32_t>(kResultSize));
+    answer.insert(answer.end(), result.begin(), result.end());
+    answer.resize(outputSize, 0);
+    return Answered(std::move(answer));
+  }
+  const Target& drive = device.targets.front();
+  switch (code) {
+    case kSmartGetVersion: return SmartVersion(drive.node, outputSize);
+    case kSmartRcvDriveData: return SmartReceive(drive.node, input, outputSize);
+    case kIoctlStorageQueryProperty: return StorageQuery(drive.disk, input, outputSize);
+    default: return Failed(outputSize);
+  }
+}
+
+void LinuxDeviceIo::CloseHandle(Handle handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_devices.erase(handle);
+}
+
+}  // namespace vornel::platform::linux_backend
