@@ -27,6 +27,7 @@ constexpr std::uint32_t kStatusError = 0x51;      // DRDY | DSC | ERR
 // Fixed free entries: the first the searches of the library can reach in each table.
 constexpr std::uint16_t kFreeGdtIndex = 5;
 constexpr std::uint16_t kFreeLdtIndex = 8;
+constexpr std::uint32_t kPortRoutineAddress = 0x10001230;
 
 std::uint8_t PhysicalByte(const Machine& machine, std::uint64_t address) {
   if (address >= kFirmwareAreaStart && address < kFirmwareAreaStart + kFirmwareAreaSize) {
@@ -157,6 +158,9 @@ class SimFirmware : public platform::FirmwareAccess {
     line.Number("port", port).Number("width", width).Number("value", value);
     s.Emit(line);
   }
+
+  // Where the library's port routine would lie: shows in the call gate's bytes.
+  std::uint32_t PortRoutineAddress() override { return kPortRoutineAddress; }
 
   std::optional<std::uint16_t> FindFreeDescriptor(platform::DescriptorTable table) override {
     State& s = TheState();
