@@ -3,6 +3,8 @@
 // without opening the disk, and the SMART result block an ATA IDENTIFY answer travels in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "backend_test_support.h"
@@ -194,6 +196,34 @@ TEST(LinuxAtaIdentify, VersionBlockAndPassThroughCommand) {
   EXPECT_EQ(cdb[2], 0x0E);
   EXPECT_EQ(cdb[6], 1);
   EXPECT_EQ(cdb[14], 0xA1);
+}
+
+}  // namespace
+}  // namespace vornel
+
+namespace vornel {
+namespace {
+
+// The real machine, read with the backend at "/": the storage query of the first disk
+// answers the serial the backend's own sysfs reader finds, for whoever runs it; SMART needs
+// the disk's node and fails cleanly without rights or on disks that cannot answer ATA.
+TEST(LinuxLiveDisks, FirstDiskAnswersItsSysfsSerial) {
+  const std::vector<std::string> disks = platform::linux_backend::PhysicalDiskNames();
+  if (disks.empty()) GTEST_SKIP() << "no disk on this machine";
+  const auto serial = platform::linux_backend::DiskSerial(disks.front());
+  // What the core makes of that serial in a descriptor.
+  std::vector<std::uint8_t> descriptor(40, 0);
+  if (serial) descriptor.insert(descriptor.end(), serial->begin(), serial->end());
+  descriptor.push_back(0);
+  const std::string expected = DecodeDescriptorString(descriptor, serial ? 40 : 0, true);
+  CHardwareCollector collector;
+  EXPECT_EQ(collector.QueryDriveSerialProperty(), IsDescriptorSerial(expected));
+  if (IsDescriptorSerial(expected)) EXPECT_EQ(collector.DriveSerial(), expected);
+  const int smart = collector.IdentifyDriveSmart();
+  if (::access(("/dev/" + disks.front()).c_str(), R_OK | W_OK) != 0) EXPECT_EQ(smart, 0);
+  if (smart == 1) EXPECT_NE(collector.DriveModel()[0], '\0');
+  collector.IdentifyDriveScsi();
+  collector.IdentifyDriveSmartSimple();
 }
 
 }  // namespace

@@ -37,3 +37,11 @@ set_tests_properties(e2e_linux_host_name e2e_linux_short_host_name e2e_linux_bio
 add_test(NAME e2e_linux_live_volumes
   COMMAND sh ${VORNEL_E2E_LINUX}/run_live_volumes.sh $<TARGET_FILE:vornel_linux_backend_tests>)
 set_tests_properties(e2e_linux_live_volumes PROPERTIES SKIP_RETURN_CODE 77)
+
+# The disk serial and the BIOS serial on this machine, as root and as nobody.
+add_executable(vornel_disk_host ${CMAKE_SOURCE_DIR}/tests/e2e/linux/disk_host.c)
+target_link_libraries(vornel_disk_host PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(vornel_disk_host vornel_shared)
+add_test(NAME e2e_linux_disk_serial
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_disk_serial.sh $<TARGET_FILE:vornel_shared> $<TARGET_FILE:vornel_disk_host>
+          $<TARGET_FILE:vornel_linux_backend_tests>)
