@@ -7,3 +7,8 @@ add_executable(vornel_bench ${VORNEL_BENCH_SOURCES})
 target_link_libraries(vornel_bench PRIVATE vornel_test_hooks benchmark::benchmark OpenSSL::Crypto ${CMAKE_DL_LIBS})
 target_compile_definitions(vornel_bench PRIVATE VORNEL_SHARED_LIBRARY="$<TARGET_FILE:vornel_shared>")
 add_dependencies(vornel_bench vornel_shared)
+
+# The Linux backend's native paths (the core linked with the Linux backend, no snapshot).
+file(GLOB VORNEL_BENCH_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/linux/*.cpp)
+add_executable(vornel_bench_linux ${VORNEL_BENCH_LINUX_SOURCES})
+target_link_libraries(vornel_bench_linux PRIVATE vornel_linux_core benchmark::benchmark)

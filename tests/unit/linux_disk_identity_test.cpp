@@ -44,16 +44,14 @@ TEST(LinuxDisks, StorageQueryAnswersTheKernelsSerialForEveryLayout) {
     const char* layout;
     const char* disk;
     const char* serial;  // "" for none
-    const char* model;
     std::uint32_t busType;
-    bool removable;
   } cases[] = {
-      {"sata", "sda", "S3Z9NB0K123456A", "Samsung SSD 860", platform::linux_backend::kBusTypeSata, false},  // udev
-      {"nvme", "nvme0n1", "S4EWNX0R123456", "Samsung SSD 970 EVO Plus 1TB", platform::linux_backend::kBusTypeNvme, false},
-      {"virtio", "vda", "QM00005", "", platform::linux_backend::kBusTypeVirtual, false},  // /sys/block/vda/serial
-      {"usb", "sdb", "4C530001230517115202", "Cruzer Blade", platform::linux_backend::kBusTypeUsb, true},  // vpd_pg80
-      {"noserial", "sda", "", "OLD DISK", platform::linux_backend::kBusTypeSata, false},
-      {"two", "nvme0n1", "S4EWNX0R123456", "Samsung SSD 970 EVO Plus 1TB", platform::linux_backend::kBusTypeNvme, false},
+      {"sata", "sda", "S3Z9NB0K123456A", platform::linux_backend::kBusTypeSata},        // udev
+      {"nvme", "nvme0n1", "S4EWNX0R123456", platform::linux_backend::kBusTypeNvme},     // device/serial
+      {"virtio", "vda", "QM00005", platform::linux_backend::kBusTypeVirtual},           // /sys/block/vda/serial
+      {"usb", "sdb", "4C530001230517115202", platform::linux_backend::kBusTypeUsb},     // vpd_pg80
+      {"noserial", "sda", "", platform::linux_backend::kBusTypeSata},
+      {"two", "nvme0n1", "S4EWNX0R123456", platform::linux_backend::kBusTypeNvme},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -69,9 +67,8 @@ TEST(LinuxDisks, StorageQueryAnswersTheKernelsSerialForEveryLayout) {
     ASSERT_EQ(answer.output.size(), kDescriptorBufferSize);
     EXPECT_EQ(Get32(answer.output, 0), 40u);  // Version: sizeof(STORAGE_DEVICE_DESCRIPTOR)
     EXPECT_EQ(DescriptorText(answer.output, 24), c.serial);
-    EXPECT_EQ(DescriptorText(answer.output, 16), c.model);
     EXPECT_EQ(Get32(answer.output, 28), c.busType);
-    EXPECT_EQ(answer.output[10], c.removable ? 1 : 0);
+    EXPECT_EQ(Get32(answer.output, 4), *c.serial ? 40u + std::strlen(c.serial) + 1 : 40u);  // Size
 
     CHardwareCollector collector;
     EXPECT_EQ(collector.QueryDriveSerialProperty(), *c.serial != '\0');
@@ -129,14 +126,14 @@ TEST(LinuxDisks, RequestsANameOnlyHandleCannotAnswerFail) {
   EXPECT_FALSE(Devices().DeviceIoControl(0x7777, IOCTL_STORAGE_QUERY_PROPERTY, StoragePropertyQuery(), 100).ok);
 }
 
-TEST(LinuxDisks, ADescriptorCutToASmallBufferKeepsItsOffsetsAndTheCoreReadsNoFurther) {
+TEST(LinuxDisks, ADescriptorCutToASmallBufferKeepsItsSizeAndTheCoreReadsNoFurther) {
   ScopedTreeRoot root(kDisks + "sata");
   const ScopedDeviceHandle device(Devices().CreateFileA("\\\\.\\PhysicalDrive0", 0, 3));
   const auto answer = Devices().DeviceIoControl(device.Get(), IOCTL_STORAGE_QUERY_PROPERTY, StoragePropertyQuery(), 48);
   ASSERT_TRUE(answer.ok);
   ASSERT_EQ(answer.output.size(), 48u);
   EXPECT_GT(Get32(answer.output, 4), 48u);   // Size: the whole descriptor
-  EXPECT_GE(Get32(answer.output, 24), 48u);  // the serial lies past the bytes returned
+  EXPECT_EQ(Get32(answer.output, 24), 40u);  // the serial starts inside, its NUL lies past the bytes returned
   EXPECT_EQ(DecodeDescriptorString(answer.output, Get32(answer.output, 24), true), "");
 }
 
@@ -212,16 +209,21 @@ TEST(LinuxLiveDisks, FirstDiskAnswersItsSysfsSerial) {
   if (disks.empty()) GTEST_SKIP() << "no disk on this machine";
   const auto serial = platform::linux_backend::DiskSerial(disks.front());
   // What the core makes of that serial in a descriptor.
-  std::vector<std::uint8_t> descriptor(40, 0);
-  if (serial) descriptor.insert(descriptor.end(), serial->begin(), serial->end());
-  descriptor.push_back(0);
+  const std::string bytes = std::string(40, '\0') + serial.value_or("") + std::string(1, '\0');
+  const std::vector<std::uint8_t> descriptor(bytes.begin(), bytes.end());
   const std::string expected = DecodeDescriptorString(descriptor, serial ? 40 : 0, true);
   CHardwareCollector collector;
   EXPECT_EQ(collector.QueryDriveSerialProperty(), IsDescriptorSerial(expected));
-  if (IsDescriptorSerial(expected)) EXPECT_EQ(collector.DriveSerial(), expected);
+  if (IsDescriptorSerial(expected)) {
+    EXPECT_EQ(collector.DriveSerial(), expected);
+  }
   const int smart = collector.IdentifyDriveSmart();
-  if (::access(("/dev/" + disks.front()).c_str(), R_OK | W_OK) != 0) EXPECT_EQ(smart, 0);
-  if (smart == 1) EXPECT_NE(collector.DriveModel()[0], '\0');
+  if (::access(("/dev/" + disks.front()).c_str(), R_OK | W_OK) != 0) {
+    EXPECT_EQ(smart, 0);
+  }
+  if (smart == 1) {
+    EXPECT_NE(collector.DriveModel()[0], '\0');
+  }
   collector.IdentifyDriveScsi();
   collector.IdentifyDriveSmartSimple();
 }

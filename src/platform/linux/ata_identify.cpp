@@ -49,9 +49,10 @@ std::optional<AtaRecord> IdentifyThroughHdio(int fd) {
 
 void AppendString(std::vector<std::uint8_t>& descriptor, std::size_t offsetField, const std::optional<std::string>& text) {
   if (!text) return;
-  Put32(descriptor, offsetField, static_cast<std::uint32_t>(descriptor.size()));
-  descriptor.insert(descriptor.end(), text->begin(), text->end());
-  descriptor.push_back(0);
+  const std::size_t at = descriptor.size();
+  Put32(descriptor, offsetField, static_cast<std::uint32_t>(at));
+  descriptor.resize(at + text->size() + 1, 0);  // the string and its NUL
+  std::memcpy(descriptor.data() + at, text->data(), text->size());
 }
 
 }  // namespace
@@ -105,10 +106,7 @@ std::vector<std::uint8_t> StorageDeviceDescriptor(const DiskFacts& facts, std::u
   std::vector<std::uint8_t> descriptor(kDescriptorFixedSize, 0);
   Put32(descriptor, 0, static_cast<std::uint32_t>(kDescriptorFixedSize));  // Version
   descriptor[8] = 0;                                                         // DeviceType: direct access
-  descriptor[10] = facts.removable ? 1 : 0;                                  // RemovableMedia
-  AppendString(descriptor, 12, facts.vendor);
-  AppendString(descriptor, 16, facts.model);
-  AppendString(descriptor, 20, facts.revision);
+  // Vendor, product and revision offsets stay 0 (not reported): only the serial is read.
   AppendString(descriptor, 24, facts.serial);
   Put32(descriptor, 28, facts.busType);
   Put32(descriptor, 4, static_cast<std::uint32_t>(descriptor.size()));  // Size

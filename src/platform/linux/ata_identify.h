@@ -35,8 +35,8 @@ std::optional<AtaRecord> IdentifyDisk(int fd, std::uint8_t command);
 std::vector<std::uint8_t> SmartVersionBlock(std::uint8_t deviceMap, std::uint32_t outputSize);
 // SENDCMDOUTPARAMS: buffer size 512, no driver error, then the record; `outputSize` bytes.
 std::vector<std::uint8_t> SmartResultBlock(const AtaRecord& record, std::uint32_t outputSize);
-// STORAGE_DEVICE_DESCRIPTOR with its vendor, product, revision and serial strings after the
-// fixed fields; cut to `outputSize` bytes, `Size` telling the whole length.
+// STORAGE_DEVICE_DESCRIPTOR with the serial string after the fixed fields and the bus type;
+// cut to `outputSize` bytes, `Size` telling the whole length.
 std::vector<std::uint8_t> StorageDeviceDescriptor(const DiskFacts& facts, std::uint32_t outputSize);
 
 }  // namespace vornel::platform::linux_backend

@@ -15,12 +15,6 @@ std::string TrimEnd(std::string text) {
   return text;
 }
 
-std::string TrimBoth(const std::string& text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsAsciiSpace(text[first])) ++first;
-  return TrimEnd(text.substr(first));
-}
-
 bool LettersFrom(const std::string& name, std::size_t from) {
   if (name.size() <= from) return false;
   return std::all_of(name.begin() + static_cast<long>(from), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -39,23 +33,14 @@ std::optional<std::string> NonEmpty(const std::optional<std::string>& text) {
   return value;
 }
 
-// An attribute with white space trimmed from both ends; nothing when empty.
-std::optional<std::string> Attribute(const std::string& path) {
-  const auto line = ReadTreeAttribute(path);
-  if (!line) return std::nullopt;
-  std::string value = TrimBoth(*line);
-  if (value.empty()) return std::nullopt;
-  return value;
-}
-
+// The bus from the disk's name; for sd* disks from where the device sits (one link read).
 std::uint32_t BusTypeOf(const std::string& name) {
-  const std::string block = "/sys/block/" + name;
-  const std::string target = ReadTreeLink(block).value_or("");
-  if (target.find("/usb") != std::string::npos) return kBusTypeUsb;
   if (name.compare(0, 4, "nvme") == 0) return kBusTypeNvme;
   if (name.compare(0, 2, "vd") == 0 || name.compare(0, 3, "xvd") == 0) return kBusTypeVirtual;
-  if (name.compare(0, 6, "mmcblk") == 0) return Attribute(block + "/device/type").value_or("") == "SD" ? kBusTypeSd : kBusTypeMmc;
+  if (name.compare(0, 6, "mmcblk") == 0) return kBusTypeSd;
   if (name.compare(0, 2, "hd") == 0) return kBusTypeAta;
+  const std::string target = ReadTreeLink("/sys/block/" + name).value_or("");
+  if (target.find("/usb") != std::string::npos) return kBusTypeUsb;
   if (target.find("/ata") != std::string::npos) return kBusTypeSata;
   return kBusTypeScsi;
 }
@@ -104,16 +89,10 @@ std::optional<std::string> DiskSerial(const std::string& name) {
 }
 
 DiskFacts ReadDiskFacts(const std::string& name) {
-  const std::string device = "/sys/block/" + name + "/device/";
   DiskFacts facts;
   facts.name = name;
-  facts.vendor = Attribute(device + "vendor");
-  facts.model = Attribute(device + "model");
-  facts.revision = Attribute(device + "rev");
-  if (!facts.revision) facts.revision = Attribute(device + "firmware_rev");
   facts.serial = DiskSerial(name);
   facts.busType = BusTypeOf(name);
-  facts.removable = Attribute("/sys/block/" + name + "/removable").value_or("0") == "1";
   return facts;
 }
 

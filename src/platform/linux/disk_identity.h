@@ -1,6 +1,5 @@
 // The disks of this machine as Windows numbers its physical drives, and what the kernel and
-// udev tell about each without opening its device node: serial number, vendor, model,
-// revision, bus and removability. Read under the backend's file-tree root; none of it needs
+// udev tell about each without opening its device node: its serial number and its bus. Read under the backend's file-tree root; none of it needs
 // root.
 #pragma once
 
@@ -24,16 +23,18 @@ std::optional<std::string> DiskSerial(const std::string& name);
 
 // STORAGE_BUS_TYPE values.
 constexpr std::uint32_t kBusTypeScsi = 1, kBusTypeAta = 3, kBusTypeUsb = 7, kBusTypeSata = 11, kBusTypeSd = 12,
-                        kBusTypeMmc = 13, kBusTypeVirtual = 14, kBusTypeNvme = 17;
+                        kBusTypeVirtual = 14, kBusTypeNvme = 17;
 
 struct DiskFacts {
   std::string name;  // "sda"
-  std::optional<std::string> vendor, model, revision, serial;
+  std::optional<std::string> serial;
   std::uint32_t busType = 0;
-  bool removable = false;
 };
 
+// The serial and the bus: what the storage query answers. Kept to the serial's own sources,
+// so the query costs little more than reading the serial itself.
 DiskFacts ReadDiskFacts(const std::string& name);
+
 
 // The serial of a unit serial number page (byte 1 the page code 0x80, bytes 2-3 the length).
 std::optional<std::string> SerialFromVpdPage80(const std::optional<std::string>& page);
