@@ -27,5 +27,6 @@ void CheckCom();
 void CheckProcessor();
 void CheckLibraries(const Expectations& expected);
 void CheckResources(const Expectations& expected);
+void CheckDevices();
 
 }  // namespace backend_host

@@ -66,5 +66,6 @@ int main(int argc, char** argv) {
   backend_host::CheckProcessor();
   backend_host::CheckLibraries(expected);
   backend_host::CheckResources(expected);
+  backend_host::CheckDevices();
   return wine_check::Finish("backend");
 }

@@ -1,7 +1,8 @@
 // The companion library as the exports see it: DLL_VN_GetHDDInfo and DLL_VN_GetMACInfo answer
 // its fourth and third fields when the run's layout puts one where the library looks (beside
 // the library or the host executable), and never the copy planted in the current directory
-// or on PATH; without one the MAC list is the library's own.
+// or on PATH; without one the MAC list and the disk serial are the library's own (Wine's WMI),
+// which the case takes as they are, checking only that no companion answered.
 #include <string>
 
 #include "../common/check.h"
@@ -11,7 +12,10 @@ namespace wine_host {
 
 void CheckCompanion(const VornelDll& dll, const std::string& expectedDisk, const std::string& expectedMacs) {
   using wine_check::ExpectEqual;
-  const std::string disk = expectedDisk.empty() ? "LimitsOfAuthority" : expectedDisk;
+  const std::string disk = expectedDisk.empty() ? ReadText(dll.Get("DLL_VN_GetHDDInfo")) : expectedDisk;
+  if (expectedDisk.empty()) {
+    wine_check::Expect(disk.find("DISK-") != 0 && !disk.empty(), "the disk serial is no companion's: " + disk);
+  }
   // Without a companion the MAC list comes from the library's own sources (WMI, the adapter
   // table): whatever it is, it is no companion's answer.
   const std::string ownMacs = ReadText(dll.Get("DLL_VN_GetMACInfo"), ADAPTER_ALL_BUT_ROOT);
@@ -31,7 +35,7 @@ void CheckCompanion(const VornelDll& dll, const std::string& expectedDisk, const
   std::string mac(macs.size(), '\0');
   if (wine_check::Expect(lengths.hddLength == static_cast<std::int32_t>(disk.size()) &&
                              lengths.macLength == static_cast<std::int32_t>(macs.size()),
-                         "DLL_VN_GetHardware reports the companion's lengths")) {
+                         "DLL_VN_GetHardware reports the lengths of the same texts")) {
     // One byte of room for the summary even when it is empty, so its pointer is not null.
     summary.push_back('\0');
     CallHardware(hardware, &summary[0], &hdd[0], &mac[0]);
