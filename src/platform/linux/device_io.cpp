@@ -1,6 +1,6 @@
 // Drive requests on Linux. Opening with access 0 names the disk without opening its node,
-// as Windows needs no rights for the storage query; read and write access opens the node
-// (root or the disk group, as SMART needs an administrator on Windows). SMART and miniport
+// as Windows needs no rights for the storage query; any other access opens the node (root
+// or the disk group, as SMART needs an administrator on Windows). SMART and miniport
 // identify requests become ATA IDENTIFY; the storage query answers the serial the kernel and
 // udev report. A request the disk cannot answer fails as it fails on Windows.
 #include "platform/linux/device_io.h"
@@ -43,10 +43,14 @@ std::optional<unsigned> NumberedName(const std::string& name, const std::string&
   return static_cast<unsigned>(std::stoul(digits));
 }
 
+// The disk's node, opened for reading even when Windows asks for read and write: the identify
+// requests need no more (SG_IO checks CAP_SYS_RAWIO, not the open mode), the same users can
+// open it, and closing a disk opened for writing makes udev probe it again (its inotify
+// watch on block devices), which every call of the library would otherwise set off.
 UniqueFd OpenNode(const std::string& disk) {
   int fd;
   do {
-    fd = ::open(RootedPath("/dev/" + disk).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(RootedPath("/dev/" + disk).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   return UniqueFd(fd);
 }
