@@ -11,7 +11,6 @@
 #include "platform/linux/sockets.h"
 #include "platform/linux/wmi.h"
 #include "platform/platform.h"
-#include "platform/unavailable.h"
 
 namespace vornel::platform {
 
