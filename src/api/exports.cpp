@@ -94,7 +94,7 @@ int32_t VORNEL_CALL DLL_VN_GetGUID(char* buffer, int32_t size) {
 
 int32_t VORNEL_CALL DLL_VN_GetMachineCode(char* buffer, int32_t size) {
   return AnswerText(buffer, size, Placeholder::No,
-                    [](CHardwareCollector& c, std::string& text) { c.ComputeMachineDigest(text); });
+                    [](CHardwareCollector& c, std::string& text) { c.ReadMachineCode(text); });
 }
 
 HardwareTextLengths VORNEL_CALL DLL_VN_GetHardware(char* summary, char* hdd, char* mac) {

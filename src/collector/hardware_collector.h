@@ -23,11 +23,12 @@ class CHardwareCollector {
   void ResetDriveTexts();
 
   // Composite identity strings.
-  void BuildHardwareSummary(std::string& text);
+  int BuildHardwareSummary(std::string& text);
   // The three texts of DLL_VN_GetHardware, placeholders applied, each fitted by
   // FitHardwareText.
   void BuildHardwareTriple(std::string& summary, std::string& hdd, std::string& mac);
-  void ComputeMachineDigest(std::string& text);
+  const std::uint8_t* ComputeMachineDigest(int* length);
+  void ReadMachineCode(std::string& text);
 
   // System identity.
   void ReadCpuSerial(std::string& text);
