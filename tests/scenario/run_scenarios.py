@@ -25,10 +25,18 @@ A directive's value may continue on the following indented lines.
 Field values match when equal; a "0x..." text in an expectation also matches the same number,
 {"$re": "PATTERN"} matches a text the pattern matches whole, {"$not": VALUE} matches
 anything VALUE does not match, and {"$any": true} matches anything (a list element to skip). Nothing beyond the standard library is needed.
+
+Digests are computed here, by Python's hashlib (OpenSSL), never taken from the library: in an
+expectation {"$md5": TEXT} stands for the 32 upper-case hex digits of the MD5 of TEXT's bytes
+(characters U+0000 to U+00FF are the bytes, as in machine files), {"$code": TEXT} for the
+machine code of the ingredient TEXT (its digest's bytes before the first zero byte, as "text"
+shows them), {"$code-length": TEXT} for that code's length, and {"$concat": [PART, ...]} for
+the parts joined, each a text or one of these forms.
 """
 
 import argparse
 import copy
+import hashlib
 import json
 import os
 import re
@@ -157,7 +165,34 @@ def as_number(value):
     return None
 
 
+def digest_of(text):
+    return hashlib.md5(text.encode("latin-1")).digest()
+
+
+def machine_code(text):
+    digest = digest_of(text)
+    return digest.split(b"\0", 1)[0].decode("latin-1")
+
+
+COMPUTED = {
+    "$md5": lambda text: digest_of(text).hex().upper(),
+    "$code": machine_code,
+    "$code-length": lambda text: len(machine_code(text)),
+    "$concat": lambda parts: "".join(computed(part) for part in parts),
+}
+
+
+def computed(value):
+    """The value an expectation's computed form stands for; other values as they are."""
+    if isinstance(value, dict) and len(value) == 1 and next(iter(value)) in COMPUTED:
+        key, argument = next(iter(value.items()))
+        return COMPUTED[key](argument)
+    return value
+
+
 def matches(expected, actual):
+    if isinstance(expected, dict) and len(expected) == 1 and next(iter(expected)) in COMPUTED:
+        return computed(expected) == actual
     if isinstance(expected, dict) and set(expected) == {"$any"}:
         return True
     if isinstance(expected, dict) and set(expected) == {"$re"}:
@@ -355,6 +390,10 @@ def self_test(runner):
         (matches({"text": {"$re": "[0-9A-F]{8}"}}, {"text": "00ABCDEF"}), "a pattern matches whole"),
         (not matches({"text": {"$re": "[0-9A-F]{4}"}}, {"text": "00ABCDEF"}), "a pattern must match whole"),
         (matches({"text": {"$not": "x"}}, {"text": "y"}), "a negation matches what differs"),
+        (matches({"$md5": "abc"}, "900150983CD24FB0D6963F7D28E17F72"), "the MD5 of RFC 1321's \"abc\""),
+        (matches({"$code": "BIOS-SN-105"}, "\x19\x84\x46\xef\x99\x6b\xc6"), "a code ends before its first zero byte"),
+        (matches({"$code-length": "BIOS-SN-42"}, 0), "a digest starting with zero gives an empty code"),
+        (matches({"$concat": ["A:", {"$md5": ""}]}, "A:D41D8CD98F00B204E9800998ECF8427E"), "parts are joined"),
     ]
     failures.extend(name for ok, name in checks if not ok)
     case = new_case("self test")
