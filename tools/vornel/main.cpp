@@ -16,12 +16,36 @@ using TextExport = int32_t(VORNEL_CALL*)(char*, int32_t);
 using MacExport = int32_t(VORNEL_CALL*)(char*, int32_t, uint32_t);
 using HardwareExport = HardwareTextLengths(VORNEL_CALL*)(char*, char*, char*);
 
+struct Piece {
+  std::string label;
+  std::string value;
+};
+
 struct Fact {
   const char* key;  // the JSON name
   const char* label;
   std::string value;
-  bool hex;  // raw bytes, shown as hexadecimal
+  bool hex;                   // raw bytes, shown as hexadecimal
+  std::vector<Piece> pieces;  // labelled parts, shown under the fact
 };
+
+// The hardware summary's six pieces. The labels are looked for in their order, each after the
+// one before, so a comma inside a piece (PI always has two) does not split it.
+std::vector<Piece> SummaryPieces(const std::string& summary) {
+  static const char* const kLabels[] = {"BIOS", "HDD", "MAC", "PI", "VOL", "VOLNAME"};
+  std::vector<Piece> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string label = std::string(i == 0 ? "" : ",") + kLabels[i] + ":";
+    const std::size_t at = summary.find(label, start);
+    if (at == std::string::npos || (i == 0 && at != 0)) return {};
+    if (i > 0) pieces.back().value = summary.substr(start, at - start);
+    pieces.push_back({kLabels[i], std::string()});
+    start = at + label.size();
+  }
+  pieces.back().value = summary.substr(start);
+  return pieces;
+}
 
 // Asks once for the length, then with a buffer one byte longer.
 template <typename Call>
@@ -150,8 +174,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vornel: %s is not exported\n", fact.name);
       return 1;
     }
-    facts.push_back({fact.key, fact.label, ReadText(call), fact.hex});
+    facts.push_back({fact.key, fact.label, ReadText(call), fact.hex, {}});
   }
+  facts[0].pieces = SummaryPieces(facts[0].value);
   const auto macInfo = reinterpret_cast<MacExport>(library.Find("DLL_VN_GetMACInfo"));
   const auto hardware = reinterpret_cast<HardwareExport>(library.Find("DLL_VN_GetHardware"));
   if (macInfo == nullptr || hardware == nullptr) {
@@ -161,24 +186,35 @@ int main(int argc, char** argv) {
   facts.insert(facts.begin() + 2, Fact{"macList", "MAC list", ReadText([&](char* b, int32_t s) {
                                          return macInfo(b, s, ADAPTER_ALL_BUT_ROOT);
                                        }),
-                                       false});
+                                       false, {}});
   const HardwareTextLengths lengths = hardware(nullptr, nullptr, nullptr);
   facts.push_back({"hardwareLengths", "Hardware record lengths",
                    std::to_string(lengths.summaryLength) + "," + std::to_string(lengths.hddLength) + "," +
                        std::to_string(lengths.macLength),
-                   false});
+                   false,
+                   {}});
 
   if (json) {
     std::printf("{");
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const std::string value = facts[i].hex ? Hex(facts[i].value) : facts[i].value;
       std::printf("%s%s:%s", i ? "," : "", JsonString(facts[i].key).c_str(), JsonString(value).c_str());
+      if (facts[i].pieces.empty()) continue;
+      std::printf(",%s:{", JsonString(std::string(facts[i].key) + "Pieces").c_str());
+      for (std::size_t p = 0; p < facts[i].pieces.size(); ++p) {
+        std::printf("%s%s:%s", p ? "," : "", JsonString(facts[i].pieces[p].label).c_str(),
+                    JsonString(facts[i].pieces[p].value).c_str());
+      }
+      std::printf("}");
     }
     std::printf("}\n");
   } else {
     for (const auto& fact : facts) {
       const std::string value = fact.hex ? Hex(fact.value) : fact.value;
       std::printf("%-24s %s\n", (std::string(fact.label) + ":").c_str(), value.c_str());
+      for (const Piece& piece : fact.pieces) {
+        std::printf("  %-22s %s\n", (piece.label + ":").c_str(), piece.value.c_str());
+      }
     }
   }
   return 0;
