@@ -8,7 +8,9 @@ target_link_libraries(vornel_bench PRIVATE vornel_test_hooks benchmark::benchmar
 target_compile_definitions(vornel_bench PRIVATE VORNEL_SHARED_LIBRARY="$<TARGET_FILE:vornel_shared>")
 add_dependencies(vornel_bench vornel_shared)
 
-# The Linux backend's native paths (the core linked with the Linux backend, no snapshot).
+# The Linux backend's native paths (the core linked with the Linux backend, no snapshot), and
+# the composite texts both on the native path and from a snapshot loaded afresh (the reset is a
+# test-program hook).
 file(GLOB VORNEL_BENCH_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/linux/*.cpp)
-add_executable(vornel_bench_linux ${VORNEL_BENCH_LINUX_SOURCES})
+add_executable(vornel_bench_linux ${VORNEL_BENCH_LINUX_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset_snapshot.cpp)
 target_link_libraries(vornel_bench_linux PRIVATE vornel_linux_core benchmark::benchmark)
