@@ -15,39 +15,13 @@
 #include <cstring>
 
 #include "platform/linux/file_tree.h"
+#include "platform/linux/netlink.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
 
 constexpr std::size_t kReceiveBufferSize = 32 * 1024;
 constexpr std::size_t kMaxLinkAddress = 32;
-
-// Walks the netlink messages of one received block. `visit` sees each message of the
-// expected type with its payload; false from the walk means the dump is not finished.
-template <typename Visit>
-bool WalkMessages(const std::uint8_t* data, std::size_t size, std::uint16_t type, Visit visit, bool& failed) {
-  std::size_t offset = 0;
-  while (size - offset >= sizeof(nlmsghdr)) {
-    nlmsghdr header;
-    std::memcpy(&header, data + offset, sizeof header);
-    if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > size - offset) {
-      failed = true;
-      return false;
-    }
-    if (header.nlmsg_type == NLMSG_DONE) return true;
-    if (header.nlmsg_type == NLMSG_ERROR) {
-      failed = true;
-      return false;
-    }
-    if (header.nlmsg_type == type) {
-      visit(data + offset + NLMSG_HDRLEN, header.nlmsg_len - std::min<std::size_t>(header.nlmsg_len, NLMSG_HDRLEN));
-    }
-    const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
-    if (step > size - offset) break;
-    offset += step;
-  }
-  return false;
-}
 
 // Calls `visit(type, payload, length)` for each route attribute in [data, data + size).
 template <typename Visit>
@@ -68,8 +42,6 @@ void WalkAttributes(const std::uint8_t* data, std::size_t size, Visit visit) {
 // when the dump ended. False when the kernel cannot be asked or answers with an error.
 template <typename Parse>
 bool Dump(std::uint16_t requestType, std::uint8_t family, Parse parse) {
-  const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-  if (!fd.Valid()) return false;
   struct {
     nlmsghdr header;
     rtgenmsg message;
@@ -79,19 +51,7 @@ bool Dump(std::uint16_t requestType, std::uint8_t family, Parse parse) {
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.header.nlmsg_seq = 1;
   request.message.rtgen_family = family;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd.Get(), &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return false;
-  }
-  std::vector<std::uint8_t> buffer(kReceiveBufferSize);
-  for (;;) {
-    const ssize_t received = ::recv(fd.Get(), buffer.data(), buffer.size(), 0);
-    if (received <= 0) return false;
-    bool failed = false;
-    if (parse(buffer.data(), static_cast<std::size_t>(received), failed)) return true;
-    if (failed) return false;
-  }
+  return NetlinkDump(NETLINK_ROUTE, request, kReceiveBufferSize, parse);
 }
 
 NetLink* FindLink(std::vector<NetLink>& links, int index) {
@@ -102,7 +62,7 @@ NetLink* FindLink(std::vector<NetLink>& links, int index) {
 }
 
 bool ParseLinks(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links, bool& failed) {
-  return WalkMessages(data, size, RTM_NEWLINK, [&](const std::uint8_t* payload, std::size_t length) {
+  return WalkNetlinkMessages(data, size, RTM_NEWLINK, [&](const std::uint8_t* payload, std::size_t length) {
     if (length < sizeof(ifinfomsg)) return;
     ifinfomsg info;
     std::memcpy(&info, payload, sizeof info);
@@ -124,7 +84,7 @@ bool ParseLinks(const std::uint8_t* data, std::size_t size, std::vector<NetLink>
 }
 
 bool ParseAddresses(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links, bool& failed) {
-  return WalkMessages(data, size, RTM_NEWADDR, [&](const std::uint8_t* payload, std::size_t length) {
+  return WalkNetlinkMessages(data, size, RTM_NEWADDR, [&](const std::uint8_t* payload, std::size_t length) {
     if (length < sizeof(ifaddrmsg)) return;
     ifaddrmsg info;
     std::memcpy(&info, payload, sizeof info);

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "platform/linux/file_tree.h"
+#include "platform/linux/netlink.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -24,8 +25,6 @@ constexpr std::size_t kReceiveBufferSize = 64 * 1024;
 constexpr std::size_t kProcNetTcpLimit = 64 * 1024 * 1024;
 
 bool DumpSockDiag(std::vector<TcpSocket>& sockets) {
-  const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!fd.Valid()) return false;
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
@@ -37,19 +36,10 @@ bool DumpSockDiag(std::vector<TcpSocket>& sockets) {
   message.request.sdiag_family = AF_INET;
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = ~0u;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd.Get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return false;
-  }
-  std::vector<std::uint8_t> buffer(kReceiveBufferSize);
-  for (;;) {
-    const ssize_t received = ::recv(fd.Get(), buffer.data(), buffer.size(), 0);
-    if (received <= 0) return false;
-    bool failed = false;
-    if (ParseSockDiagDump(buffer.data(), static_cast<std::size_t>(received), sockets, failed)) return true;
-    if (failed) return false;
-  }
+  return NetlinkDump(NETLINK_SOCK_DIAG, message, kReceiveBufferSize,
+                     [&](const std::uint8_t* data, std::size_t size, bool& failed) {
+                       return ParseSockDiagDump(data, size, sockets, failed);
+                     });
 }
 
 // A hexadecimal field of /proc/net/tcp; false when it holds anything else.
@@ -111,38 +101,20 @@ std::uint32_t WindowsTcpState(std::uint8_t linuxState) {
 }
 
 bool ParseSockDiagDump(const std::uint8_t* data, std::size_t size, std::vector<TcpSocket>& sockets, bool& failed) {
-  std::size_t offset = 0;
-  while (size - offset >= sizeof(nlmsghdr)) {
-    nlmsghdr header;
-    std::memcpy(&header, data + offset, sizeof header);
-    if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > size - offset) {
-      failed = true;
-      return false;
-    }
-    if (header.nlmsg_type == NLMSG_DONE) return true;
-    if (header.nlmsg_type == NLMSG_ERROR) {
-      failed = true;
-      return false;
-    }
-    if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len - NLMSG_HDRLEN >= sizeof(inet_diag_msg)) {
-      inet_diag_msg diag;
-      std::memcpy(&diag, data + offset + NLMSG_HDRLEN, sizeof diag);
-      if (diag.idiag_family == AF_INET) {
-        TcpSocket socket;
-        socket.row.state = WindowsTcpState(diag.idiag_state);
-        socket.row.localAddress = diag.id.idiag_src[0];
-        socket.row.localPort = diag.id.idiag_sport;
-        socket.row.remoteAddress = diag.id.idiag_dst[0];
-        socket.row.remotePort = diag.id.idiag_dport;
-        socket.inode = diag.idiag_inode;
-        sockets.push_back(socket);
-      }
-    }
-    const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
-    if (step > size - offset) break;
-    offset += step;
-  }
-  return false;
+  return WalkNetlinkMessages(data, size, SOCK_DIAG_BY_FAMILY, [&](const std::uint8_t* payload, std::size_t length) {
+    if (length < sizeof(inet_diag_msg)) return;
+    inet_diag_msg diag;
+    std::memcpy(&diag, payload, sizeof diag);
+    if (diag.idiag_family != AF_INET) return;
+    TcpSocket socket;
+    socket.row.state = WindowsTcpState(diag.idiag_state);
+    socket.row.localAddress = diag.id.idiag_src[0];
+    socket.row.localPort = diag.id.idiag_sport;
+    socket.row.remoteAddress = diag.id.idiag_dst[0];
+    socket.row.remotePort = diag.id.idiag_dport;
+    socket.inode = diag.idiag_inode;
+    sockets.push_back(socket);
+  }, failed);
 }
 
 std::vector<TcpSocket> ParseProcNetTcp(const std::string& text) {
