@@ -24,6 +24,14 @@ set_target_properties(vornel_shared PROPERTIES OUTPUT_NAME vornel
   LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/exports.map)
 target_link_options(vornel_shared PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/api/exports.map
   -Wl,--no-undefined ${VORNEL_ALIAS_LINK_OPTIONS})
+# The C++ runtime and libgcc are linked in (hidden behind the version script), as in the DLL:
+# a C host then loads no libstdc++ for it, which is most of what loading the library cost.
+# The sanitizer builds keep the shared runtime their own run-time libraries expect.
+if(NOT VORNEL_SANITIZE AND NOT VORNEL_TSAN)
+  target_link_options(vornel_shared PRIVATE -static-libstdc++ -static-libgcc)
+endif()
+# libvornel.so -> libvornel.so.MAJOR -> libvornel.so.VERSION, from the project's version.
+set_target_properties(vornel_shared PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 target_link_libraries(vornel_shared PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 
 # The core over the simulated machine, for vornel-sim, unit tests and benchmarks. Never shipped.

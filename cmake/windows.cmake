@@ -1,5 +1,5 @@
-# Windows build (32-bit, MinGW): VornelDll.dll with its import library, the vornel program and,
-# with tests on, the Wine test hosts. The C and C++ runtimes and winpthreads are linked in
+# Windows build (MinGW, 32-bit or 64-bit by the toolchain file): VornelDll.dll with its import
+# library, the vornel program and, with tests on, the Wine test hosts. The C and C++ runtimes and winpthreads are linked in
 # statically, so the library needs only Windows's own DLLs.
 enable_language(RC)
 
@@ -13,25 +13,40 @@ target_include_directories(vornel_platform_win32 PUBLIC ${CMAKE_SOURCE_DIR}/incl
 
 # VornelDll.dll: the core over the Windows backend. The module-definition file alone decides
 # the exports (nothing is marked dllexport), so only the eighteen undecorated names appear.
+# Its version resource carries the project's version.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORNEL_WINDOWS_ARCHITECTURE x64)
+else()
+  set(VORNEL_WINDOWS_ARCHITECTURE x86)
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/src/api/VornelDll.rc.in ${CMAKE_BINARY_DIR}/VornelDll.rc @ONLY)
 add_library(vornel_dll SHARED $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>
-                              ${CMAKE_SOURCE_DIR}/src/api/VornelDll.def)
+                              ${CMAKE_SOURCE_DIR}/src/api/VornelDll.def ${CMAKE_BINARY_DIR}/VornelDll.rc)
 set_target_properties(vornel_dll PROPERTIES
   OUTPUT_NAME VornelDll
   PREFIX ""
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  # The linker's own import library has only the undecorated names, which a stdcall host
-  # cannot link against; it is kept out of the way of the real one below.
+  # In the 32-bit build the linker's own import library has only the undecorated names, which
+  # a stdcall host cannot link against; it is kept out of the way of the real one below.
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linker-import-library)
-target_link_options(vornel_dll PRIVATE -Wl,--enable-stdcall-fixup)
 target_link_libraries(vornel_dll PRIVATE ${VORNEL_WIN32_SYSTEM_LIBRARIES})
 
-# libVornelDll.dll.a beside the DLL: the stdcall names hosts refer to, imported by the
-# undecorated names the DLL exports.
+# libVornelDll.dll.a beside the DLL. 32-bit: the stdcall names hosts refer to, imported by the
+# undecorated names the DLL exports. 64-bit: x64 has one convention and no decoration, so the
+# import library carries the eighteen names as they are.
 set(VORNEL_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/libVornelDll.dll.a)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORNEL_IMPORT_DEF ${CMAKE_SOURCE_DIR}/src/api/VornelDll.def)
+  set(VORNEL_DLLTOOL_OPTIONS)
+else()
+  target_link_options(vornel_dll PRIVATE -Wl,--enable-stdcall-fixup)
+  set(VORNEL_IMPORT_DEF ${CMAKE_SOURCE_DIR}/src/api/VornelDll.imports.def)
+  set(VORNEL_DLLTOOL_OPTIONS --kill-at)
+endif()
 add_custom_command(OUTPUT ${VORNEL_IMPORT_LIBRARY}
-  COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_SOURCE_DIR}/src/api/VornelDll.imports.def
-          --dllname VornelDll.dll --kill-at --output-lib ${VORNEL_IMPORT_LIBRARY}
-  DEPENDS ${CMAKE_SOURCE_DIR}/src/api/VornelDll.imports.def
+  COMMAND ${CMAKE_DLLTOOL} --input-def ${VORNEL_IMPORT_DEF}
+          --dllname VornelDll.dll ${VORNEL_DLLTOOL_OPTIONS} --output-lib ${VORNEL_IMPORT_LIBRARY}
+  DEPENDS ${VORNEL_IMPORT_DEF}
   COMMENT "Making the import library libVornelDll.dll.a"
   VERBATIM)
 add_custom_target(vornel_import_library ALL DEPENDS ${VORNEL_IMPORT_LIBRARY})

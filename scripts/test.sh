@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds all three builds and runs every test layer:
 # native (unit, scenario, Linux end to end), AddressSanitizer + UndefinedBehaviorSanitizer,
-# ThreadSanitizer for the concurrency tests, Windows under Wine, and short fuzzing runs.
+# ThreadSanitizer for the concurrency tests, Windows (32-bit and 64-bit) under Wine, and short
+# fuzzing runs.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -29,6 +30,11 @@ step "Windows build and tests under Wine"
 cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" >/dev/null
 ninja -C build/win32
 ctest --test-dir build/win32 --output-on-failure
+
+step "64-bit Windows build and its end-to-end tests under Wine"
+cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-x86_64.cmake" >/dev/null
+ninja -C build/win64
+ctest --test-dir build/win64 --output-on-failure
 
 step "fuzz targets, short runs over the corpus"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

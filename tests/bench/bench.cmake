@@ -14,3 +14,6 @@ add_dependencies(vornel_bench vornel_shared)
 file(GLOB VORNEL_BENCH_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/linux/*.cpp)
 add_executable(vornel_bench_linux ${VORNEL_BENCH_LINUX_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset_snapshot.cpp)
 target_link_libraries(vornel_bench_linux PRIVATE vornel_linux_core benchmark::benchmark)
+
+# dlopen and first answer of libvornel.so against an empty C library.
+include(${CMAKE_SOURCE_DIR}/tests/bench/load/load.cmake)

@@ -1,13 +1,20 @@
 #!/bin/sh
-# Checks VornelDll.dll's image: it exports exactly the eighteen undecorated names, each second
-# name at the address of its main name; it imports only Windows system DLLs; and
-# DLL_VN_GetHardware returns with "ret $0x10" (its three arguments and the hidden record
-# pointer removed by the callee).
+# Checks VornelDll.dll's image: it is a DLL of the architecture asked for; it exports exactly
+# the eighteen undecorated names, each second name at the address of its main name; it imports
+# only Windows system DLLs; and DLL_VN_GetHardware returns as its convention says: on x86 with
+# "ret $0x10" (its three arguments and the hidden record pointer removed by the callee, as
+# stdcall does), on x64 with a plain "ret" (the caller owns the stack).
 #
-#   check_dll_image.sh OBJDUMP VornelDll.dll
+#   check_dll_image.sh OBJDUMP VornelDll.dll [x86|x64]
 set -eu
 objdump=$1
 dll=$2
+architecture=${3:-x86}
+case $architecture in
+  x86) format=pei-i386 hardware_return='ret $0x10' ;;
+  x64) format=pei-x86-64 hardware_return='ret' ;;
+  *) echo "check_dll_image.sh: unknown architecture $architecture" >&2; exit 2 ;;
+esac
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -15,6 +22,10 @@ fail() {
 }
 
 headers=$("$objdump" -p "$dll")
+
+actual_format=$("$objdump" -f "$dll" | awk '/file format/ {print $NF}')
+[ "$actual_format" = "$format" ] || fail "the image is $actual_format, not $format"
+printf '%s\n' "$headers" | grep -q '^[[:space:]]DLL$' || fail "the image is not marked as a DLL"
 
 # The name table: "[index] name" lines after "[Ordinal/Name Pointer] Table".
 names=$(printf '%s\n' "$headers" |
@@ -94,7 +105,8 @@ else
     fail "DLL_VN_GetHardware has no ret instruction"
   fi
   printf '%s\n' "$returns" | while read -r instruction; do
-    [ "$instruction" = 'ret $0x10' ] || echo "FAIL: DLL_VN_GetHardware returns with '$instruction', not 'ret \$0x10'"
+    [ "$instruction" = "$hardware_return" ] ||
+      echo "FAIL: DLL_VN_GetHardware returns with '$instruction', not '$hardware_return'"
   done | grep FAIL && failures=$((failures + 1))
 fi
 
@@ -102,5 +114,5 @@ if [ "$failures" -ne 0 ]; then
   echo "VornelDll.dll image: $failures problem(s)"
   exit 1
 fi
-echo "VornelDll.dll image: eighteen undecorated exports, second names at their main entries," \
-  "system imports only, DLL_VN_GetHardware returns with ret \$0x10"
+echo "VornelDll.dll image ($architecture): eighteen undecorated exports, second names at their main" \
+  "entries, system imports only, DLL_VN_GetHardware returns with $hardware_return"

@@ -4,8 +4,9 @@
 #
 #   run_wine_tests.sh PATHS
 #
-# PATHS (written by the build) names the work directory and the programs. The run makes one
-# fresh, quiet, headless 32-bit prefix under the work directory, lays out its drives and drive
+# PATHS (written by the build) names the work directory, the programs and the architecture
+# (win32 or win64). The run makes one fresh, quiet, headless prefix of that architecture under
+# the work directory, lays out its drives and drive
 # C's label and serial, runs every case against one wineserver, and ends only that prefix's
 # server. Wine's own messages go to wine.log in the work directory; the run prints one line
 # per case and the lines of failed checks.
@@ -14,7 +15,7 @@ set -eu
 . "$1"
 
 export WINEPREFIX="$work/prefix"
-export WINEARCH=win32
+export WINEARCH="${wine_arch:-win32}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 log="$work/wine.log"
@@ -46,7 +47,10 @@ make_prefix() {
   rm -f "$WINEPREFIX/dosdevices/z:"
   ln -s "$work/drive-d" "$WINEPREFIX/dosdevices/d:"
   ln -s "$work/drive-e" "$WINEPREFIX/dosdevices/e:"
-  wine reg add 'HKLM\Software\Wine\Drives' /v e: /d cdrom /f >>"$log" 2>&1
+  # In a 64-bit prefix the key the server reads is the 64-bit view's.
+  view=
+  [ "$WINEARCH" = win64 ] && view=/reg:64
+  wine reg add 'HKLM\Software\Wine\Drives' /v e: /d cdrom /f $view >>"$log" 2>&1
   printf '%s' "$volume_label" >"$WINEPREFIX/drive_c/.windows-label"
   printf '%s' "$volume_serial" >"$WINEPREFIX/drive_c/.windows-serial"
   wineserver -w
@@ -144,6 +148,7 @@ run_case 'companion beside the host executable' -- "$stage_windows\\executable-c
   companion --library "$stage_windows\\executable-companion\\library\\VornelDll.dll" \
   --disk DISK-BESIDE --macs MAC-BESIDE
 run_case 'import library' -- "$together\\vornel_import_library_host.exe"
+run_case 'version resource' -- "$together\\vornel_wine_host.exe" version --version "$version"
 check_vornel_program
 
 echo "wine end to end: $cases cases, $failed failed"

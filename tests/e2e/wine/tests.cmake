@@ -7,10 +7,19 @@ add_library(vornel_wine_check STATIC ${VORNEL_WINE_DIR}/hosts/common/check.cpp
                                      ${VORNEL_WINE_DIR}/hosts/common/machine_facts.cpp)
 
 # Loads VornelDll.dll by name and checks calls, transfer, identity texts and the companion.
+# The recording thunk is written per architecture: stack_call_x86.cpp or stack_call_x64.cpp.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORNEL_WINE_ARCH win64)
+  set(VORNEL_OTHER_THUNK stack_call_x86)
+else()
+  set(VORNEL_WINE_ARCH win32)
+  set(VORNEL_OTHER_THUNK stack_call_x64)
+endif()
 file(GLOB VORNEL_WINE_HOST_SOURCES CONFIGURE_DEPENDS ${VORNEL_WINE_DIR}/hosts/exports/*.cpp)
+list(FILTER VORNEL_WINE_HOST_SOURCES EXCLUDE REGEX "/${VORNEL_OTHER_THUNK}\\.cpp$")
 add_executable(vornel_wine_host ${VORNEL_WINE_HOST_SOURCES})
 target_include_directories(vornel_wine_host PRIVATE ${CMAKE_SOURCE_DIR}/include)
-target_link_libraries(vornel_wine_host PRIVATE vornel_wine_check)
+target_link_libraries(vornel_wine_host PRIVATE vornel_wine_check version)
 add_dependencies(vornel_wine_host vornel_dll)
 
 # Links the core and the Windows backend in and checks the backend's areas directly; carries
@@ -43,6 +52,8 @@ set_target_properties(vornel_wine_host vornel_win32_backend_host vornel_import_l
 # Where the script finds what it runs.
 file(GENERATE OUTPUT ${VORNEL_WINE_OUTPUT}/paths.sh CONTENT
 "work='${VORNEL_WINE_OUTPUT}'
+wine_arch='${VORNEL_WINE_ARCH}'
+version='${PROJECT_VERSION}'
 dll='$<TARGET_FILE:vornel_dll>'
 vornel_program='$<TARGET_FILE:vornel_cli>'
 exports_host='$<TARGET_FILE:vornel_wine_host>'
@@ -54,12 +65,17 @@ ini='${VORNEL_WINE_DIR}/hosts/backend/vornel_test.ini'
 ")
 
 add_test(NAME wine_dll_image
-  COMMAND sh ${VORNEL_WINE_DIR}/check_dll_image.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:vornel_dll>)
+  COMMAND sh ${VORNEL_WINE_DIR}/check_dll_image.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:vornel_dll>
+          ${VORNEL_WINDOWS_ARCHITECTURE})
 add_test(NAME wine_end_to_end COMMAND sh ${VORNEL_WINE_DIR}/run_wine_tests.sh ${VORNEL_WINE_OUTPUT}/paths.sh)
 set_tests_properties(wine_end_to_end PROPERTIES TIMEOUT 600 RESOURCE_LOCK vornel_wine_prefix)
 
-# The Wine tests of single areas (tests/e2e/wine/<area>/tests.cmake) join this layer.
-file(GLOB VORNEL_WINE_AREA_TESTS CONFIGURE_DEPENDS ${VORNEL_WINE_DIR}/*/tests.cmake)
-foreach(area_tests ${VORNEL_WINE_AREA_TESTS})
-  include(${area_tests})
-endforeach()
+# The Wine tests of single areas (tests/e2e/wine/<area>/tests.cmake) join this layer. The
+# 64-bit build runs the layer above only (image, calls, transfer rule, identity, companion,
+# import library, version resource): the areas' own suites run on the 32-bit build.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  file(GLOB VORNEL_WINE_AREA_TESTS CONFIGURE_DEPENDS ${VORNEL_WINE_DIR}/*/tests.cmake)
+  foreach(area_tests ${VORNEL_WINE_AREA_TESTS})
+    include(${area_tests})
+  endforeach()
+endif()

@@ -55,4 +55,10 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
+std::string Hex64(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
 }  // namespace wine_check

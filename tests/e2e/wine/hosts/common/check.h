@@ -18,5 +18,6 @@ int Finish(const char* caseName);
 // Printable form of bytes for failure lines: printable ASCII as is, others as \xHH.
 std::string Shown(const std::string& bytes);
 std::string Hex32(std::uint32_t value);
+std::string Hex64(std::uint64_t value);
 
 }  // namespace wine_check

@@ -1,6 +1,9 @@
 // The binary interface: each second name is the same entry as its main name, and every export,
-// called as a 32-bit stdcall caller calls it, removes exactly its argument bytes (16 for
-// DLL_VN_GetHardware with its hidden record pointer) and keeps EBX, ESI, EDI and EBP.
+// called as a compiled caller of the build's architecture calls it, keeps the convention: on
+// x86 stdcall (exactly its argument bytes removed, 16 for DLL_VN_GetHardware with its hidden
+// record pointer; EBX, ESI, EDI and EBP kept); on x64 the Windows x64 convention (the stack
+// untouched, 32-bit arguments read from the low halves of their registers, every callee-saved
+// register kept, the hidden record pointer returned in RAX).
 #include <cstdint>
 
 #include "../common/check.h"

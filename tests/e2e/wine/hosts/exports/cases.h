@@ -18,4 +18,8 @@ void CheckSystemIdentity(const VornelDll& dll, bool withWmi);
 // expectations mean no companion may be consulted.
 void CheckCompanion(const VornelDll& dll, const std::string& expectedDisk, const std::string& expectedMacs);
 
+// The DLL's version resource: file and product version `expectedVersion` ("MAJOR.MINOR.PATCH")
+// in both the fixed part and the texts, and a description.
+void CheckVersionResource(const VornelDll& dll, const std::string& expectedVersion);
+
 }  // namespace wine_host

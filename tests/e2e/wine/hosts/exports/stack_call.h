@@ -1,27 +1,38 @@
-// A call made the way a compiled 32-bit caller makes it, with the stack pointer and the
-// callee-saved registers recorded around it, so a host can check which convention the
-// callee really follows.
+// A call made the way a compiled caller of this architecture makes it, with the stack pointer
+// and the callee-saved registers recorded around it, so a host can check which convention the
+// callee really follows. The thunk is written per architecture (stack_call_x86.cpp,
+// stack_call_x64.cpp); the build picks one.
 #pragma once
 
 #include <cstdint>
 
+constexpr int kMaxSavedRegisters = 18;
+
 struct StackCallRecord {
-  std::uint32_t eax;        // the callee's return register
-  std::uint32_t espBefore;  // ESP at the call, after the arguments were pushed
-  std::uint32_t espAfter;   // ESP after the callee returned
-  std::uint32_t ebx;        // callee-saved registers after the call; before it they held
-  std::uint32_t esi;        // the sentinels below
-  std::uint32_t edi;
+  std::uintptr_t result;    // EAX or RAX after the call
+  std::uintptr_t spBefore;  // the stack pointer at the call, with the arguments in place
+  std::uintptr_t spAfter;   // the stack pointer after the callee returned
+  // The callee-saved registers: loaded from here before the call (the caller fills in
+  // sentinels), stored here after it.
+  std::uintptr_t saved[kMaxSavedRegisters];
 };
 
-constexpr std::uint32_t kEbxSentinel = 0x11B0B0B1u;
-constexpr std::uint32_t kEsiSentinel = 0x22C0C0C2u;
-constexpr std::uint32_t kEdiSentinel = 0x33D0D0D3u;
+// How many of `saved` the convention keeps, and their names.
+extern const int kSavedRegisterCount;
+extern const char* const kSavedRegisterNames[];
+// True for stdcall (the callee removes its arguments), false for x64 (the caller does).
+extern const bool kCalleeRemovesArguments;
+// Arguments that travel in registers (x64: 4), padded by the caller when there are fewer.
+extern const std::uint32_t kRegisterArguments;
+// Bits a caller may leave in a register or slot above a 32-bit argument (x64: the upper half
+// of the register, which the callee must ignore); 0 where a 32-bit argument fills its slot.
+extern const std::uintptr_t kNarrowArgumentFill;
 
-// Pushes `count` 32-bit arguments right to left (arguments[0] ends on top), loads the
-// sentinels, calls `entry`, records, and restores the stack whatever the callee removed.
-extern "C" void __cdecl CallRecordingStack(const void* entry, const std::uint32_t* arguments, std::uint32_t count,
-                                           StackCallRecord* record);
+// x86: pushes `count` arguments right to left (arguments[0] ends on top). x64: loads the first
+// four into RCX, RDX, R8, R9 (count is at most 4) and gives the callee its 32-byte home area.
+// Then loads the sentinels, calls `entry`, records, and restores the stack and registers.
+extern "C" void CallRecordingStack(const void* entry, const std::uintptr_t* arguments, std::uint32_t count,
+                                   StackCallRecord* record);
 
-// Bytes the callee removed from the stack: 4 per argument for stdcall, 0 for cdecl.
-inline std::uint32_t BytesPopped(const StackCallRecord& record) { return record.espAfter - record.espBefore; }
+// Bytes the callee removed from the stack: 4 per argument for stdcall, 0 for cdecl and x64.
+inline std::uintptr_t BytesPopped(const StackCallRecord& record) { return record.spAfter - record.spBefore; }

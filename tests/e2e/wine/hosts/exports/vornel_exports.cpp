@@ -17,19 +17,34 @@ namespace {
 using wine_check::Expect;
 using wine_check::ExpectEqual;
 
-std::uint32_t Word(const void* pointer) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+std::uintptr_t Word(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+
+// A 32-bit argument as a compiled caller may pass it: on x64 with whatever the upper half of
+// its register holds, which the callee must ignore.
+std::uintptr_t Narrow(std::uint32_t value) { return kNarrowArgumentFill | value; }
+
+// The sentinel of callee-saved register `i`: a pattern no callee leaves there by chance.
+std::uintptr_t Sentinel(int i) {
+  const std::uint64_t pattern = 0x5EC0'0000'0000'0000ull | (static_cast<std::uint64_t>(i + 1) * 0x0101'0101'0101ull);
+  return static_cast<std::uintptr_t>(pattern ^ (static_cast<std::uint64_t>(i) << 20));
 }
 
-// The thunk's record checked against the convention: arguments removed, callee-saved
-// registers kept.
-StackCallRecord Call(const Export& e, const std::vector<std::uint32_t>& arguments) {
+// The thunk's record checked against the convention: the stack left as the convention says,
+// callee-saved registers kept.
+StackCallRecord Call(const Export& e, std::vector<std::uintptr_t> arguments) {
   StackCallRecord record{};
-  CallRecordingStack(e.entry, arguments.data(), static_cast<std::uint32_t>(arguments.size()), &record);
-  ExpectEqual(BytesPopped(record), ArgumentBytes(e.shape), e.name + " removes its arguments from the stack");
-  Expect(record.ebx == kEbxSentinel && record.esi == kEsiSentinel && record.edi == kEdiSentinel,
-         e.name + " keeps EBX, ESI and EDI (got " + wine_check::Hex32(record.ebx) + " " +
-             wine_check::Hex32(record.esi) + " " + wine_check::Hex32(record.edi) + ")");
+  for (int i = 0; i < kSavedRegisterCount; ++i) record.saved[i] = Sentinel(i);
+  const std::uint32_t count = static_cast<std::uint32_t>(arguments.size());
+  // Unused argument registers hold noise the callee must not read.
+  while (arguments.size() < kRegisterArguments) arguments.push_back(Narrow(0xBADA'4E55u) ^ arguments.size());
+  CallRecordingStack(e.entry, arguments.data(), count, &record);
+  ExpectEqual(static_cast<std::uint32_t>(BytesPopped(record)), ArgumentBytes(e.shape),
+              e.name + " removes the argument bytes of its convention from the stack");
+  std::string changed;
+  for (int i = 0; i < kSavedRegisterCount; ++i) {
+    if (record.saved[i] != Sentinel(i)) changed += std::string(" ") + kSavedRegisterNames[i];
+  }
+  Expect(changed.empty(), e.name + " keeps the callee-saved registers (changed:" + changed + ")");
   return record;
 }
 
@@ -92,6 +107,7 @@ const void* VornelDll::Find(const char* name) const {
 }
 
 std::uint32_t ArgumentBytes(Shape shape) {
+  if (!kCalleeRemovesArguments) return 0;
   switch (shape) {
     case Shape::Text:
       return 8;
@@ -104,17 +120,17 @@ std::uint32_t ArgumentBytes(Shape shape) {
 }
 
 std::int32_t CallText(const Export& e, char* buffer, std::int32_t size, std::uint32_t flags) {
-  std::vector<std::uint32_t> arguments = {Word(buffer), static_cast<std::uint32_t>(size)};
-  if (e.shape == Shape::TextWithFlags) arguments.push_back(flags);
-  return static_cast<std::int32_t>(Call(e, arguments).eax);
+  std::vector<std::uintptr_t> arguments = {Word(buffer), Narrow(static_cast<std::uint32_t>(size))};
+  if (e.shape == Shape::TextWithFlags) arguments.push_back(Narrow(flags));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Call(e, arguments).result));
 }
 
 HardwareTextLengths CallHardware(const Export& e, char* summary, char* hdd, char* mac) {
   HardwareTextLengths lengths = {-1, -1, -1};
   const StackCallRecord record = Call(e, {Word(&lengths), Word(summary), Word(hdd), Word(mac)});
-  Expect(record.eax == Word(&lengths), e.name + " returns the hidden record pointer in EAX (got " +
-                                           wine_check::Hex32(record.eax) + ", passed " +
-                                           wine_check::Hex32(Word(&lengths)) + ")");
+  Expect(record.result == Word(&lengths),
+         e.name + " returns the hidden record pointer in its return register (got " +
+             wine_check::Hex64(record.result) + ", passed " + wine_check::Hex64(Word(&lengths)) + ")");
   return lengths;
 }
 

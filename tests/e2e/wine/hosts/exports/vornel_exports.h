@@ -1,6 +1,7 @@
 // VornelDll.dll as a host sees it: loaded with LoadLibraryA, its eighteen names resolved with
 // GetProcAddress, and every call made through the recording thunk, so each call also checks
-// that the callee removed its arguments and kept the callee-saved registers.
+// that the callee left the stack as its convention says (stdcall on x86: its arguments
+// removed; x64: untouched) and kept the callee-saved registers.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +43,16 @@ class VornelDll {
   const std::vector<Export>& Exports() const { return m_exports; }
   const Export& Get(const std::string& name) const;
   const void* Find(const char* name) const;
+  // The loaded module's handle (an HMODULE), null before Load.
+  void* Module() const { return m_module; }
 
  private:
   void* m_module = nullptr;
   std::vector<Export> m_exports;
 };
 
-// The argument bytes a stdcall export removes: 8, 12, or 16 for DLL_VN_GetHardware (its
-// three pointers and the hidden record pointer).
+// The argument bytes an export removes: with stdcall 8, 12, or 16 for DLL_VN_GetHardware (its
+// three pointers and the hidden record pointer); on x64 none.
 std::uint32_t ArgumentBytes(Shape shape);
 
 // A text export called as (buffer, size) or (buffer, size, flags).

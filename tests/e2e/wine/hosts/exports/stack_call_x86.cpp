@@ -3,6 +3,12 @@
 // registers are found again even when the callee removed the wrong number of bytes.
 #include "stack_call.h"
 
+const int kSavedRegisterCount = 3;
+const char* const kSavedRegisterNames[] = {"EBX", "ESI", "EDI"};
+const bool kCalleeRemovesArguments = true;
+const std::uint32_t kRegisterArguments = 0;
+const std::uintptr_t kNarrowArgumentFill = 0;
+
 asm(R"(
     .text
     .globl _CallRecordingStack
@@ -25,9 +31,9 @@ _CallRecordingStack:
     movl 20(%ebp), %edx
     movl %esp, 4(%edx)
     movl 8(%ebp), %eax
-    movl $0x11B0B0B1, %ebx
-    movl $0x22C0C0C2, %esi
-    movl $0x33D0D0D3, %edi
+    movl 12(%edx), %ebx
+    movl 16(%edx), %esi
+    movl 20(%edx), %edi
     call *%eax
     movl 20(%ebp), %edx
     movl %eax, 0(%edx)
