@@ -60,6 +60,10 @@ set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DI
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(vornel_cli PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(vornel_cli vornel_shared)
+# The program too, so the packages need nothing beyond the C library.
+if(NOT VORNEL_SANITIZE AND NOT VORNEL_TSAN)
+  target_link_options(vornel_cli PRIVATE -static-libstdc++ -static-libgcc)
+endif()
 
 if(VORNEL_TESTS)
   enable_testing()

@@ -36,6 +36,9 @@ cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-x86_
 ninja -C build/win64
 ctest --test-dir build/win64 --output-on-failure
 
+step "the Windows package: both DLLs in one zip, made by cpack in the native build"
+sh tests/package/check_windows_zip.sh build/linux build/linux/windows-package-test
+
 step "fuzz targets, short runs over the corpus"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DVORNEL_FUZZERS=ON -DVORNEL_SANITIZE=ON -DVORNEL_TESTS=OFF \

@@ -79,3 +79,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     include(${area_tests})
   endforeach()
 endif()
+
+# The C example host against this build's installed tree, under Wine.
+add_test(NAME package_wine_example
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/run_wine_example.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+          ${CMAKE_BINARY_DIR}/package-test ${CMAKE_C_COMPILER} ${VORNEL_WINDOWS_ARCHITECTURE})
+set_tests_properties(package_wine_example PROPERTIES TIMEOUT 300)
