@@ -5,8 +5,9 @@
  * negative size) writes nothing and still returns the length: call once that way, then with
  * a buffer of at least length + 1 bytes to get a terminated text.
  *
- * On 32-bit Windows the functions are stdcall (VornelDll.dll); on Linux they use the
- * platform's C convention (libvornel.so). */
+ * On 32-bit Windows the functions are stdcall (VornelDll.dll); on 64-bit Windows
+ * (VornelDll.dll for x64) and on Linux (libvornel.so) they use the platform's one C
+ * convention. */
 #ifndef VORNEL_VORNEL_H
 #define VORNEL_VORNEL_H
 
