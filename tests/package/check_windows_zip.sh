@@ -7,7 +7,8 @@
 #   check_windows_zip.sh LINUX-BUILD WORK
 set -eu
 build=$(cd "$1" && pwd)
-work=$2
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
 failures=0
 fail() {
   echo "FAIL: $*"

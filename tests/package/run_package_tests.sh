@@ -10,7 +10,8 @@
 set -eu
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-work=$3
+mkdir -p "$3"
+work=$(cd "$3" && pwd)
 checks="$source/tests/package/check_examples.sh"
 failures=0
 step() { printf '== %s\n' "$*"; }

@@ -8,7 +8,8 @@
 set -eu
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-work=$3
+mkdir -p "$3"
+work=$(cd "$3" && pwd)
 compiler=$4
 architecture=$5
 
