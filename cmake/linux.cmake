@@ -18,7 +18,8 @@ foreach(fact GetVornel GetHDDInfo GetMACInfo GetCPUSerial GetLocalIP)
 endforeach()
 
 # libvornel.so: the core over the Linux backend, exporting the eighteen names only.
-add_library(vornel_shared SHARED $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>)
+add_library(vornel_shared SHARED $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>
+                          $<TARGET_OBJECTS:vornel_current>)
 set_target_properties(vornel_shared PROPERTIES OUTPUT_NAME vornel
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/exports.map)
@@ -35,7 +36,8 @@ set_target_properties(vornel_shared PROPERTIES VERSION ${PROJECT_VERSION} SOVERS
 target_link_libraries(vornel_shared PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 
 # The core over the simulated machine, for vornel-sim, unit tests and benchmarks. Never shipped.
-add_library(vornel_sim_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_sim>)
+add_library(vornel_sim_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_sim>
+                            $<TARGET_OBJECTS:vornel_current>)
 target_include_directories(vornel_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vornel_sim_core PUBLIC Threads::Threads)
 target_link_options(vornel_sim_core INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS})
@@ -46,19 +48,38 @@ add_library(vornel_test_hooks STATIC ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset
 target_link_libraries(vornel_test_hooks PUBLIC vornel_sim_core)
 
 # The core over the Linux backend as a static library, for tests that drive the backend itself.
-add_library(vornel_linux_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>)
+add_library(vornel_linux_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>
+                              $<TARGET_OBJECTS:vornel_current>)
 target_include_directories(vornel_linux_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vornel_linux_core PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
 
+# The same two with the recording layer in place of vornel_current, for the programs that
+# explain and capture: vornel-sim over the simulated machine, vornel over this machine.
+add_library(vornel_sim_recorded STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_sim>
+                                       $<TARGET_OBJECTS:vornel_recording>)
+target_include_directories(vornel_sim_recorded PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
+                                                      ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(vornel_sim_recorded PUBLIC Threads::Threads)
+target_link_options(vornel_sim_recorded INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS})
+add_library(vornel_linux_recorded STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_linux>
+                                         $<TARGET_OBJECTS:vornel_recording>)
+target_include_directories(vornel_linux_recorded PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
+                                                        ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(vornel_linux_recorded PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_options(vornel_linux_recorded INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS})
+
 file(GLOB VORNEL_SIM_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vornel-sim/*.cpp)
-add_executable(vornel-sim ${VORNEL_SIM_TOOL_SOURCES})
-target_link_libraries(vornel-sim PRIVATE vornel_sim_core)
+add_executable(vornel-sim ${VORNEL_SIM_TOOL_SOURCES} ${VORNEL_INSPECT_SOURCES})
+target_link_libraries(vornel-sim PRIVATE vornel_sim_recorded)
 set_target_properties(vornel-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_posix.cpp)
+# The vornel program: its table loads libvornel.so; explain and capture run the core linked in
+# here behind the recording layer.
+add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_posix.cpp
+                          ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_posix.cpp ${VORNEL_INSPECT_SOURCES})
 set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
-target_link_libraries(vornel_cli PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(vornel_cli PRIVATE vornel_linux_recorded ${CMAKE_DL_LIBS})
 add_dependencies(vornel_cli vornel_shared)
 # The program too, so the packages need nothing beyond the C library.
 if(NOT VORNEL_SANITIZE AND NOT VORNEL_TSAN)

@@ -21,6 +21,7 @@ else()
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/src/api/VornelDll.rc.in ${CMAKE_BINARY_DIR}/VornelDll.rc @ONLY)
 add_library(vornel_dll SHARED $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>
+                              $<TARGET_OBJECTS:vornel_current>
                               ${CMAKE_SOURCE_DIR}/src/api/VornelDll.def ${CMAKE_BINARY_DIR}/VornelDll.rc)
 set_target_properties(vornel_dll PROPERTIES
   OUTPUT_NAME VornelDll
@@ -55,17 +56,26 @@ target_link_libraries(vornel_dll_import INTERFACE ${VORNEL_IMPORT_LIBRARY})
 target_include_directories(vornel_dll_import INTERFACE ${CMAKE_SOURCE_DIR}/include)
 add_dependencies(vornel_dll_import vornel_import_library vornel_dll)
 
-# The vornel program: loads VornelDll.dll from its own directory.
-add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_win32.cpp)
+# The vornel program: its table loads VornelDll.dll from its own directory; explain and
+# capture run the core linked in here behind the recording layer.
+add_library(vornel_win32_recorded STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>
+                                         $<TARGET_OBJECTS:vornel_recording>)
+target_include_directories(vornel_win32_recorded PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
+                                                        ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(vornel_win32_recorded PUBLIC ${VORNEL_WIN32_SYSTEM_LIBRARIES})
+add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_win32.cpp
+                          ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_win32.cpp ${VORNEL_INSPECT_SOURCES})
 set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(vornel_cli PRIVATE vornel_win32_recorded)
 add_dependencies(vornel_cli vornel_dll)
 
 if(VORNEL_TESTS)
   enable_testing()
   # The core over the Windows backend as a static library, for hosts that drive the backend
   # itself.
-  add_library(vornel_win32_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>)
+  add_library(vornel_win32_core STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_OBJECTS:vornel_platform_win32>
+                                       $<TARGET_OBJECTS:vornel_current>)
   target_include_directories(vornel_win32_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(vornel_win32_core PUBLIC ${VORNEL_WIN32_SYSTEM_LIBRARIES})
   include(${CMAKE_SOURCE_DIR}/tests/e2e/wine/tests.cmake)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "collector/source_note.h"
 #include "platform/platform.h"
 #include "platform/scoped.h"
 #include "text/regexp.h"
@@ -79,11 +80,14 @@ int TakePluginAnswerField(const std::string& answer, std::string& text, int fiel
 }
 
 int QueryIdentityPlugin(std::string& text, int field) {
+  int answered = 0;
   try {
-    return TakePluginAnswerField(AskCompanion(), text, field);
+    answered = TakePluginAnswerField(AskCompanion(), text, field);
   } catch (...) {
-    return 0;
+    answered = 0;
   }
+  NoteSource("companion library", answered == 1);
+  return answered;
 }
 
 }  // namespace vornel

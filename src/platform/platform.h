@@ -1,5 +1,7 @@
 // The one door from the core to the operating system. Each build links exactly one backend
-// (Windows, Linux or the simulated machine), which defines Current().
+// (Windows, Linux or the simulated machine), which defines Backend(); Current() is that
+// backend itself (src/platform/current.cpp), or in the vornel program the backend behind
+// the recording layer (src/platform/recording/).
 #pragma once
 
 #include "platform/com.h"
@@ -12,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/sockets.h"
+#include "platform/source_notes.h"
 #include "platform/wmi.h"
 
 namespace vornel::platform {
@@ -28,9 +31,13 @@ struct Platform {
   Processor& processor;
   DynamicLibraries& libraries;
   HostResources& resources;
+  // Told which source of a fact the core tried; none but in the recording layer.
+  SourceNotes* notes = nullptr;
 };
 
-// The backend of this build.
+// The areas of this build's backend, defined in its backend.cpp.
+Platform& Backend();
+// The platform the core reaches the system through.
 Platform& Current();
 
 }  // namespace vornel::platform

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "platform/platform.h"
 #include "platform/scoped.h"
 #include "probes/text_format.h"
@@ -79,12 +80,13 @@ void CHardwareCollector::ReadCpuSerial(std::string& text) {
   const std::uint32_t signature = processor.Cpuid(1).eax;
   const auto serial = processor.Cpuid(3);
   text = FormatText("%08X-%08X-%08X", signature, serial.edx, serial.ecx);
+  NoteSource("CPUID", true);
 }
 
 int CHardwareCollector::ReadCpuBrand(std::string& text) {
   if (WmiGetCpuName(text) == 0) return 1;
   const auto brand = ReadCpuBrandString();
-  if (!brand || brand->empty()) return 0;
+  if (!NoteSource("CPUID brand leaves", brand && !brand->empty())) return 0;
   text = *brand;
   const std::uint32_t count = CountProcessors();
   if (count > 1) text += FormatText("*%d", static_cast<int>(count));
@@ -97,7 +99,7 @@ int CHardwareCollector::ReadBiosDate(std::string& text) {
     text = TrimReleaseDate(date);
     return 1;
   }
-  return ReadRegistryBiosDate(text);
+  return NoteSource("registry SystemBiosDate", ReadRegistryBiosDate(text) == 1) ? 1 : 0;
 }
 
 int CHardwareCollector::ReadRegistryBiosDate(std::string& text) {
@@ -120,7 +122,7 @@ int CHardwareCollector::ReadComputerName(std::string& text) {
   if (WmiGetComputerName(text) == 0) return 1;
   constexpr std::uint32_t kNameBufferSize = 16;
   const auto name = platform::Current().kernel.GetComputerNameA(kNameBufferSize);
-  if (name && !name->empty()) {
+  if (NoteSource("GetComputerNameA", name && !name->empty())) {
     text = name->substr(0, kNameBufferSize - 1);
     return 1;
   }
@@ -133,7 +135,7 @@ int CHardwareCollector::CreateGuidText(std::string& text) {
   // it was.
   const ScopedComApartment apartment = ScopedComApartment::Initialize();
   const platform::GuidResult created = platform::Current().com.CoCreateGuid();
-  if (created.hr != platform::kSOk) {
+  if (!NoteSource("CoCreateGuid", created.hr == platform::kSOk)) {
     // No GUID: the text stays empty, so the host sees a length of 0 rather than a GUID.
     text.clear();
     return 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "platform/platform.h"
 #include "probes/text_format.h"
 
@@ -29,7 +30,7 @@ int CHardwareCollector::ReadSystemVolumeInfo(std::string& serialText, std::strin
   if (letter == ' ') letter = 'C';
   const auto info = platform::Current().kernel.GetVolumeInformationA(
       RootPath(letter), {kLabelBufferSize, kFileSystemBufferSize});
-  if (!info) return 0;
+  if (!NoteSource("system volume", info.has_value())) return 0;
   serialText = FormatText("%08x", info->serialNumber);
   labelText = info->label.substr(0, kLabelBufferSize - 1);
   return 1;

@@ -1,8 +1,16 @@
 // The getters over the snapshot: one request, one short list, the result code passed on.
 #include "wmi/wmi_getters.h"
 
+#include "collector/source_note.h"
+
 namespace vornel {
 namespace {
+
+// Each getter is one source of its fact: it answers when its result is 0.
+std::int32_t Noted(const char* source, std::int32_t result) {
+  NoteSource(source, result == 0);
+  return result;
+}
 
 std::int32_t GetSingleValue(std::uint32_t flag, std::string& out) {
   std::vector<std::string> values;
@@ -46,26 +54,38 @@ std::string DecodeWmiDiskSerial(const std::string& value) {
 std::int32_t WmiGetMacAddresses(std::string& connectedMac, std::string& macList) {
   std::vector<std::string> values;
   const std::int32_t result = WmiGetValues(WMI_MAC_CONNECTED | WMI_MAC_LIST, values);
-  if (values.size() != 2) return -2;
+  if (values.size() != 2) return Noted("WMI snapshot: adapter MACs", -2);
   if (result == 0) {
     connectedMac = values[0];
     macList = values[1];
   }
-  return result;
+  return Noted("WMI snapshot: adapter MACs", result);
 }
 
 std::int32_t WmiGetDiskSerial(std::string& text) {
   std::string value;
   const std::int32_t result = GetSingleValue(WMI_DISK_SERIAL, value);
   if (result == 0) text = DecodeWmiDiskSerial(value);
-  return result;
+  return Noted("WMI snapshot: disk serial", result);
 }
 
-std::int32_t WmiGetBiosSerial(std::string& text) { return GetSingleValue(WMI_BIOS_SERIAL, text); }
-std::int32_t WmiGetBiosReleaseDate(std::string& text) { return GetSingleValue(WMI_BIOS_DATE, text); }
-std::int32_t WmiGetIpAddress(std::string& text) { return GetSingleValue(WMI_IP_ADDRESS, text); }
-std::int32_t WmiGetCpuName(std::string& text) { return GetSingleValue(WMI_CPU_NAME, text); }
-std::int32_t WmiGetProcessorId(std::string& text) { return GetSingleValue(WMI_PROCESSOR_ID, text); }
-std::int32_t WmiGetComputerName(std::string& text) { return GetSingleValue(WMI_COMPUTER_NAME, text); }
+std::int32_t WmiGetBiosSerial(std::string& text) {
+  return Noted("WMI snapshot: BIOS serial", GetSingleValue(WMI_BIOS_SERIAL, text));
+}
+std::int32_t WmiGetBiosReleaseDate(std::string& text) {
+  return Noted("WMI snapshot: BIOS release date", GetSingleValue(WMI_BIOS_DATE, text));
+}
+std::int32_t WmiGetIpAddress(std::string& text) {
+  return Noted("WMI snapshot: IP address", GetSingleValue(WMI_IP_ADDRESS, text));
+}
+std::int32_t WmiGetCpuName(std::string& text) {
+  return Noted("WMI snapshot: processor name", GetSingleValue(WMI_CPU_NAME, text));
+}
+std::int32_t WmiGetProcessorId(std::string& text) {
+  return Noted("WMI snapshot: processor id", GetSingleValue(WMI_PROCESSOR_ID, text));
+}
+std::int32_t WmiGetComputerName(std::string& text) {
+  return Noted("WMI snapshot: computer name", GetSingleValue(WMI_COMPUTER_NAME, text));
+}
 
 }  // namespace vornel

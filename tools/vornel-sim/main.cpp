@@ -1,15 +1,22 @@
 // vornel-sim: runs the library's exported functions against a simulated machine.
 //
 //   vornel-sim MACHINE.json [--trace] CALL...
+//   vornel-sim MACHINE.json --explain
+//   vornel-sim MACHINE.json --capture [--mask] [--mask-key FILE]
 //
+// --explain and --capture read every fact as `vornel explain` and `vornel capture` do, over
+// the simulated machine.
 // Every buffer is filled with 0xCC and followed by 16 guard bytes of 0xCC; one JSON line a
 // call shows what came back. Exit status 0 when every call ran, 2 for an unreadable machine
 // file or an unknown call, 3 when a call wrote past its buffer.
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "calls.h"
+#include "inspect/inspect.h"
+#include "inspect/mask_key.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/trace.h"
 
@@ -98,11 +105,26 @@ int Main(int argc, char** argv) {
     return 2;
   }
   bool trace = false;
+  bool explain = false;
+  bool capture = false;
+  inspect::CaptureOptions captureOptions;
+  std::string keyFile;
   std::vector<Call> calls;
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--trace") {
       trace = true;
+      continue;
+    }
+    if (argument == "--explain" || argument == "--capture" || argument == "--mask") {
+      explain = explain || argument == "--explain";
+      capture = capture || argument == "--capture";
+      captureOptions.mask = captureOptions.mask || argument == "--mask";
+      continue;
+    }
+    if (argument == "--mask-key" && i + 1 < argc) {
+      keyFile = argv[++i];
+      captureOptions.mask = true;
       continue;
     }
     std::string error;
@@ -119,6 +141,27 @@ int Main(int argc, char** argv) {
     return 2;
   }
   sim::Install(std::move(*loaded.machine), trace ? sim::TraceSink(PrintLine) : sim::TraceSink());
+  if (explain || capture) {
+    if (!calls.empty() || (explain && capture)) {
+      std::fprintf(stderr, "vornel-sim: --explain and --capture read every fact and take no CALL\n");
+      return 2;
+    }
+    if (captureOptions.mask) {
+      std::random_device random;
+      for (std::size_t i = 0; i < inspect::kMaskKeySize; ++i) captureOptions.key.push_back(static_cast<std::uint8_t>(random()));
+      std::string error;
+      if (!keyFile.empty() && inspect::ReadKeyFile(keyFile, captureOptions.key, error) != inspect::KeyFile::Read) {
+        std::fprintf(stderr, "vornel-sim: %s\n", error.empty() ? (keyFile + ": cannot be read").c_str() : error.c_str());
+        return 2;
+      }
+    }
+    captureOptions.comment = "captured by vornel-sim --capture";
+    const std::string text = explain ? inspect::Explain() : inspect::Capture(captureOptions);
+    sim::FlushTrace();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   for (const Call& call : calls) {
     const bool intact = call.entry->hardware != nullptr ? RunHardware(call) : RunText(call);
     if (!intact) {

@@ -1,72 +1,33 @@
 // vornel: prints every fact the library reports about this machine, one labelled line each,
-// or as one JSON object with --json. It loads the library the way a host does and calls the
-// exports by name. With --flags WORD it prints only the MAC list for that adapter flag word.
+// or as one JSON object with --json. The table loads the library the way a host does and calls
+// the exports by name.
+//
+//   vornel [--json] [--flags WORD]  the table; with --flags only the MAC list for that flag word
+//   vornel explain                  why each fact came from where it did
+//   vornel capture [--mask] [--mask-key FILE] [-o FILE]
+//                                   this machine as a machine file for vornel-sim
+//
+// explain and capture run the core linked into this program, behind its recording layer; the
+// shipped library has no such layer and no way to be given one.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "inspect/facts.h"
+#include "inspect/inspect.h"
+#include "inspect/mask_key.h"
 #include "library_loader.h"
+#include "random_key.h"
 #include "vornel/vornel.h"
 
 namespace {
 
-using TextExport = int32_t(VORNEL_CALL*)(char*, int32_t);
-using MacExport = int32_t(VORNEL_CALL*)(char*, int32_t, uint32_t);
-using HardwareExport = HardwareTextLengths(VORNEL_CALL*)(char*, char*, char*);
-
-struct Piece {
-  std::string label;
-  std::string value;
-};
-
-struct Fact {
-  const char* key;  // the JSON name
-  const char* label;
-  std::string value;
-  bool hex;                   // raw bytes, shown as hexadecimal
-  std::vector<Piece> pieces;  // labelled parts, shown under the fact
-};
-
-// The hardware summary's six pieces. The labels are looked for in their order, each after the
-// one before, so a comma inside a piece (PI always has two) does not split it.
-std::vector<Piece> SummaryPieces(const std::string& summary) {
-  static const char* const kLabels[] = {"BIOS", "HDD", "MAC", "PI", "VOL", "VOLNAME"};
-  std::vector<Piece> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const std::string label = std::string(i == 0 ? "" : ",") + kLabels[i] + ":";
-    const std::size_t at = summary.find(label, start);
-    if (at == std::string::npos || (i == 0 && at != 0)) return {};
-    if (i > 0) pieces.back().value = summary.substr(start, at - start);
-    pieces.push_back({kLabels[i], std::string()});
-    start = at + label.size();
-  }
-  pieces.back().value = summary.substr(start);
-  return pieces;
-}
-
-// Asks once for the length, then with a buffer one byte longer.
-template <typename Call>
-std::string ReadText(Call call) {
-  const int32_t length = call(nullptr, 0);
-  if (length <= 0) return std::string();
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  const int32_t again = call(buffer.data(), length + 1);
-  const int32_t kept = again < length ? again : length;
-  return std::string(buffer.data(), static_cast<std::size_t>(kept > 0 ? kept : 0));
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const unsigned char c : bytes) {
-    text.push_back(kDigits[c >> 4]);
-    text.push_back(kDigits[c & 15]);
-  }
-  return text;
-}
+constexpr char kUsage[] =
+    "usage: vornel [--json] [--flags WORD]\n"
+    "       vornel explain\n"
+    "       vornel capture [--mask] [--mask-key FILE] [-o FILE]\n";
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -104,14 +65,32 @@ bool ParseFlagWord(const char* text, uint32_t& flags) {
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: vornel [--json] [--flags WORD]\n");
-  return 2;
+// Only the MAC list for one flag word, asked as a host asks.
+int MacListFor(const vornel_tool::VornelLibrary& library, uint32_t flags, bool json) {
+  using MacExport = int32_t(VORNEL_CALL*)(char*, int32_t, uint32_t);
+  const auto macInfo = reinterpret_cast<MacExport>(library.Find("DLL_VN_GetMACInfo"));
+  if (macInfo == nullptr) {
+    std::fprintf(stderr, "vornel: the library lacks DLL_VN_GetMACInfo\n");
+    return 1;
+  }
+  std::string list;
+  const int32_t length = macInfo(nullptr, 0, flags);
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const int32_t again = macInfo(buffer.data(), length + 1, flags);
+    list.assign(buffer.data(), static_cast<std::size_t>(again > 0 && again < length ? again : length));
+  }
+  char word[16];
+  std::snprintf(word, sizeof word, "0x%X", static_cast<unsigned>(flags));
+  if (json) {
+    std::printf("{\"flags\":%s,\"macList\":%s}\n", JsonString(word).c_str(), JsonString(list).c_str());
+  } else {
+    std::printf("%-24s %s\n", (std::string("MAC list ") + word + ":").c_str(), list.c_str());
+  }
+  return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Table(int argc, char** argv) {
   bool json = false;
   bool flagsOnly = false;
   uint32_t flags = 0;
@@ -122,7 +101,8 @@ int main(int argc, char** argv) {
       flagsOnly = true;
       ++i;
     } else {
-      return Usage();
+      std::fputs(kUsage, stderr);
+      return 2;
     }
   }
   vornel_tool::VornelLibrary library;
@@ -131,91 +111,135 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vornel: cannot load %s: %s\n", vornel_tool::VornelLibrary::FileName(), error.c_str());
     return 1;
   }
-
-  if (flagsOnly) {
-    const auto macInfo = reinterpret_cast<MacExport>(library.Find("DLL_VN_GetMACInfo"));
-    if (macInfo == nullptr) {
-      std::fprintf(stderr, "vornel: the library lacks DLL_VN_GetMACInfo\n");
-      return 1;
-    }
-    const std::string list = ReadText([&](char* b, int32_t s) { return macInfo(b, s, flags); });
-    char word[16];
-    std::snprintf(word, sizeof word, "0x%X", static_cast<unsigned>(flags));
-    if (json) {
-      std::printf("{\"flags\":%s,\"macList\":%s}\n", JsonString(word).c_str(), JsonString(list).c_str());
-    } else {
-      std::printf("%-24s %s\n", (std::string("MAC list ") + word + ":").c_str(), list.c_str());
-    }
-    return 0;
-  }
-
-  std::vector<Fact> facts;
-  const struct {
-    const char* key;
-    const char* label;
-    const char* name;
-    bool hex;
-  } kTextFacts[] = {
-      {"summary", "Hardware summary", "DLL_VN_GetVornel", false},
-      {"hddSerial", "Disk serial", "DLL_VN_GetHDDInfo", false},
-      {"cpuSerial", "CPU serial", "DLL_VN_GetCPUSerial", false},
-      {"cpuBrand", "CPU brand", "DLL_VN_GetCpuBrand", false},
-      {"biosSerial", "BIOS serial", "DLL_VN_GetBIOSSerial", false},
-      {"biosDate", "BIOS date", "DLL_VN_GetBiosDate", false},
-      {"computerName", "Computer name", "DLL_VN_GetComputerName", false},
-      {"mac", "MAC", "DLL_VN_GetMACAddressNetBios", false},
-      {"localIp", "Local IP", "DLL_VN_GetLocalIP", false},
-      {"guid", "GUID", "DLL_VN_GetGUID", false},
-      {"machineCode", "Machine code", "DLL_VN_GetMachineCode", true},
-  };
-  for (const auto& fact : kTextFacts) {
-    const auto call = reinterpret_cast<TextExport>(library.Find(fact.name));
-    if (call == nullptr) {
-      std::fprintf(stderr, "vornel: %s is not exported\n", fact.name);
-      return 1;
-    }
-    facts.push_back({fact.key, fact.label, ReadText(call), fact.hex, {}});
-  }
-  facts[0].pieces = SummaryPieces(facts[0].value);
-  const auto macInfo = reinterpret_cast<MacExport>(library.Find("DLL_VN_GetMACInfo"));
-  const auto hardware = reinterpret_cast<HardwareExport>(library.Find("DLL_VN_GetHardware"));
-  if (macInfo == nullptr || hardware == nullptr) {
-    std::fprintf(stderr, "vornel: the library lacks DLL_VN_GetMACInfo or DLL_VN_GetHardware\n");
+  if (flagsOnly) return MacListFor(library, flags, json);
+  std::vector<vornel::inspect::FactReading> facts;
+  if (!vornel::inspect::ReadFacts([&](const char* name) { return library.Find(name); }, facts, error)) {
+    std::fprintf(stderr, "vornel: %s\n", error.c_str());
     return 1;
   }
-  facts.insert(facts.begin() + 2, Fact{"macList", "MAC list", ReadText([&](char* b, int32_t s) {
-                                         return macInfo(b, s, ADAPTER_ALL_BUT_ROOT);
-                                       }),
-                                       false, {}});
-  const HardwareTextLengths lengths = hardware(nullptr, nullptr, nullptr);
-  facts.push_back({"hardwareLengths", "Hardware record lengths",
-                   std::to_string(lengths.summaryLength) + "," + std::to_string(lengths.hddLength) + "," +
-                       std::to_string(lengths.macLength),
-                   false,
-                   {}});
-
   if (json) {
     std::printf("{");
     for (std::size_t i = 0; i < facts.size(); ++i) {
-      const std::string value = facts[i].hex ? Hex(facts[i].value) : facts[i].value;
+      const std::string value = facts[i].hex ? vornel::inspect::HexText(facts[i].value) : facts[i].value;
       std::printf("%s%s:%s", i ? "," : "", JsonString(facts[i].key).c_str(), JsonString(value).c_str());
-      if (facts[i].pieces.empty()) continue;
+      const auto pieces = PiecesOf(facts[i]);
+      if (pieces.empty()) continue;
       std::printf(",%s:{", JsonString(std::string(facts[i].key) + "Pieces").c_str());
-      for (std::size_t p = 0; p < facts[i].pieces.size(); ++p) {
-        std::printf("%s%s:%s", p ? "," : "", JsonString(facts[i].pieces[p].label).c_str(),
-                    JsonString(facts[i].pieces[p].value).c_str());
+      for (std::size_t p = 0; p < pieces.size(); ++p) {
+        std::printf("%s%s:%s", p ? "," : "", JsonString(pieces[p].label).c_str(), JsonString(pieces[p].value).c_str());
       }
       std::printf("}");
     }
     std::printf("}\n");
   } else {
     for (const auto& fact : facts) {
-      const std::string value = fact.hex ? Hex(fact.value) : fact.value;
+      const std::string value = fact.hex ? vornel::inspect::HexText(fact.value) : fact.value;
       std::printf("%-24s %s\n", (std::string(fact.label) + ":").c_str(), value.c_str());
-      for (const Piece& piece : fact.pieces) {
+      for (const Piece& piece : PiecesOf(fact)) {
         std::printf("  %-22s %s\n", (piece.label + ":").c_str(), piece.value.c_str());
       }
     }
   }
   return 0;
+}
+
+struct Piece {
+  std::string label;
+  std::string value;
+};
+
+// The hardware summary's six pieces. The labels are looked for in their order, each after the
+// one before, so a comma inside a piece (PI always has two) does not split it.
+std::vector<Piece> SummaryPieces(const std::string& summary) {
+  static const char* const kLabels[] = {"BIOS", "HDD", "MAC", "PI", "VOL", "VOLNAME"};
+  std::vector<Piece> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string label = std::string(i == 0 ? "" : ",") + kLabels[i] + ":";
+    const std::size_t at = summary.find(label, start);
+    if (at == std::string::npos || (i == 0 && at != 0)) return {};
+    if (i > 0) pieces.back().value = summary.substr(start, at - start);
+    pieces.push_back({kLabels[i], std::string()});
+    start = at + label.size();
+  }
+  pieces.back().value = summary.substr(start);
+  return pieces;
+}
+
+// Labelled parts of a fact, shown under it: the summary's pieces.
+std::vector<Piece> PiecesOf(const vornel::inspect::FactReading& fact) {
+  return std::strcmp(fact.key, "summary") == 0 ? SummaryPieces(fact.value) : std::vector<Piece>();
+}
+
+bool WriteOut(const std::string& text, const std::string& path) {
+  std::FILE* file = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool closed = path.empty() ? std::fflush(file) == 0 : std::fclose(file) == 0;
+  return written && closed;
+}
+
+int Capture(int argc, char** argv) {
+  vornel::inspect::CaptureOptions options;
+  std::string keyFile, output;
+  for (int i = 2; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--mask") {
+      options.mask = true;
+    } else if (argument == "--mask-key" && i + 1 < argc) {
+      keyFile = argv[++i];
+      options.mask = true;
+    } else if (argument == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  std::string error;
+  if (options.mask) {
+    std::vector<std::uint8_t> fresh;
+    if (!vornel_tool::RandomBytes(vornel::inspect::kMaskKeySize, fresh, error)) {
+      std::fprintf(stderr, "vornel: %s\n", error.c_str());
+      return 1;
+    }
+    options.key = fresh;
+    if (!keyFile.empty()) {
+      const auto read = vornel::inspect::ReadKeyFile(keyFile, options.key, error);
+      if (read == vornel::inspect::KeyFile::Unusable ||
+          (read == vornel::inspect::KeyFile::Missing && !vornel_tool::WritePrivateFile(keyFile, fresh, error))) {
+        std::fprintf(stderr, "vornel: %s\n", error.c_str());
+        return 1;
+      }
+    }
+  }
+  options.comment = options.mask ? "captured by vornel capture --mask: serials, MACs and addresses are stand-ins"
+                                 : "captured by vornel capture";
+  const std::string machine = vornel::inspect::Capture(options);
+  if (machine.empty()) {
+    std::fprintf(stderr, "vornel: the capture failed\n");
+    return 1;
+  }
+  if (!WriteOut(machine, output)) {
+    std::fprintf(stderr, "vornel: cannot write %s\n", output.empty() ? "the machine file" : output.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "explain" && argc == 2) {
+    const std::string text = vornel::inspect::Explain();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  if (command == "capture") return Capture(argc, argv);
+  if (command == "explain") {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return Table(argc, argv);
 }

@@ -14,7 +14,7 @@
 
 namespace vornel::platform {
 
-Platform& Current() {
+Platform& Backend() {
   static linux_backend::LinuxKernel kernel;
   static linux_backend::LinuxRegistry registry;
   static linux_backend::LinuxCom com;

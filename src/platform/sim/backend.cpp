@@ -3,7 +3,7 @@
 
 namespace vornel::platform {
 
-Platform& Current() {
+Platform& Backend() {
   using namespace vornel::sim::detail;
   static Platform platform{KernelArea(),    RegistryArea(),  ComArea(),       WmiArea(),
                            IpHelperArea(),  SocketsArea(),   DeviceIoArea(),  FirmwareArea(),

@@ -1,0 +1,70 @@
+// The recording layer: a decorator over a build's backend that forwards every platform
+// operation and files it (name, arguments, result) in a log, with the core's notes on which
+// source each group of operations served. Linked only into the vornel program and vornel-sim,
+// never into a shipped library: nothing in the libraries can reach it.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vornel::platform::recording {
+
+struct Field {
+  enum class Kind { Number, Text, Bool };
+  std::string name;
+  Kind kind = Kind::Number;
+  std::int64_t number = 0;
+  bool hex = false;   // a number best read in hex (codes, results, handles)
+  std::string text;   // bytes as they came
+  bool truth = false;
+};
+
+// One operation, or a note: op "source" (fields "name", "answered") or "mark" (a boundary the
+// program set, fields "kind", "name").
+struct Event {
+  std::string op;
+  std::vector<Field> fields;   // arguments, then results
+  bool failed = false;         // the operation reported failure as the Windows call would
+  std::any answer;             // the whole result as the backend gave it
+
+  explicit Event(std::string name) : op(std::move(name)) {}
+  Event& Number(const char* name, std::int64_t value);
+  Event& Hex(const char* name, std::int64_t value);
+  Event& Text(const char* name, const std::string& value);
+  Event& Bytes(const char* name, const std::vector<std::uint8_t>& value);
+  Event& Bool(const char* name, bool value);
+  Event& Failed(bool value) {
+    failed = value;
+    return *this;
+  }
+
+  const Field* Find(const std::string& name) const;
+  std::int64_t NumberOf(const std::string& name, std::int64_t otherwise = 0) const;
+  std::string TextOf(const std::string& name) const;
+  bool BoolOf(const std::string& name) const;
+};
+
+// What one recording gathered, in call order.
+class Log {
+ public:
+  void Add(Event event);
+  std::vector<Event> Events() const;
+  void Clear();
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<Event> m_events;
+};
+
+// Starts filing operations in `log` (null: stops). Operations run while nothing is attached
+// are forwarded and forgotten.
+void Attach(Log* log);
+// Files one event in the attached log, if any.
+void Record(Event event);
+// Files a boundary of the program's own, e.g. the start of one export call.
+void Mark(const std::string& kind, const std::string& name);
+
+}  // namespace vornel::platform::recording

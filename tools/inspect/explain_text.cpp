@@ -1,0 +1,115 @@
+// The wording of explain: the calls it cites, named after the Windows calls they stand for,
+// with their arguments and results, and the names of the control codes the drives are asked.
+#include "inspect/explain_text.h"
+
+#include <cstdio>
+
+#include "inspect/machine_writer.h"
+
+namespace vornel::inspect {
+namespace {
+
+using platform::recording::Event;
+using platform::recording::Field;
+
+const char* ControlCodeName(std::int64_t code) {
+  switch (code) {
+    case 0x00074080: return "SMART_GET_VERSION";
+    case 0x0007C088: return "SMART_RCV_DRIVE_DATA";
+    case 0x0004D008: return "IOCTL_SCSI_MINIPORT";
+    case 0x002D1400: return "IOCTL_STORAGE_QUERY_PROPERTY";
+    default: return nullptr;
+  }
+}
+
+std::string HexNumber(std::int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Fields that carry bulk bytes or handles, which say nothing to a reader.
+bool Shown(const Field& field) {
+  static const char* const kHidden[] = {"in", "data", "handle", "key", "module", "proc", "object", "enumerator",
+                                        "services", "parent", "answer"};
+  for (const char* hidden : kHidden) {
+    if (field.name == hidden) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CallNames::Follow(const Event& event) {
+  if (event.op == "CreateFileA" && event.BoolOf("ok")) m_devices[event.NumberOf("handle")] = event.TextOf("name");
+  if (event.op == "RegOpenKeyExA" && event.BoolOf("ok")) {
+    const std::string parent = KeyOf(event.NumberOf("parent"));
+    m_keys[event.NumberOf("key")] = parent.empty() ? event.TextOf("path") : parent + "\\" + event.TextOf("path");
+  }
+}
+
+std::string CallNames::DeviceOf(std::int64_t handle) const {
+  const auto found = m_devices.find(handle);
+  return found == m_devices.end() ? std::string() : found->second;
+}
+
+std::string CallNames::KeyOf(std::int64_t handle) const {
+  const auto found = m_keys.find(handle);
+  return found == m_keys.end() ? std::string() : found->second;
+}
+
+std::string DescribeCall(const Event& event, const CallNames& names) {
+  std::string text = event.op;
+  if (event.op == "DeviceIoControl") {
+    const std::int64_t code = event.NumberOf("code");
+    const char* name = ControlCodeName(code);
+    text += " " + (name != nullptr ? std::string(name) + " (" + HexNumber(code) + ")" : HexNumber(code));
+    const std::string device = names.DeviceOf(event.NumberOf("handle"));
+    if (!device.empty()) text += " on " + Quote(device);
+    return text + (event.failed ? " -> failed" : " -> succeeded");
+  }
+  if (event.op == "RegQueryValueExA") {
+    const std::string key = names.KeyOf(event.NumberOf("key"));
+    if (!key.empty()) text += " " + Quote(key);
+  }
+  std::string result;
+  for (const Field& field : event.fields) {
+    if (!Shown(field) || field.name == "ok" || field.name == "code") continue;
+    std::string value;
+    if (field.kind == Field::Kind::Text) {
+      value = Quote(field.text.size() > 80 ? field.text.substr(0, 80) + "..." : field.text);
+    } else if (field.kind == Field::Kind::Bool) {
+      value = field.truth ? "true" : "false";
+    } else {
+      value = field.hex ? HexNumber(field.number) : std::to_string(field.number);
+    }
+    const bool isResult = field.name == "hr" || field.name == "status" || field.name == "result";
+    // The object of the call reads without its label.
+    const bool bare = field.kind == Field::Kind::Text &&
+                      (field.name == "name" || field.name == "path" || field.name == "root" || field.name == "query" ||
+                       field.name == "namespace" || field.name == "value");
+    if (bare) {
+      text += " " + value;
+    } else if (isResult) {
+      result += (result.empty() ? "" : ", ") + field.name + " " + value;
+    } else {
+      text += " " + field.name + " " + value;
+    }
+  }
+  if (event.failed) return text + " -> failed" + (result.empty() ? "" : " (" + result + ")");
+  return text + (result.empty() ? " -> succeeded" : " -> " + result);
+}
+
+std::string WhyNoAnswer(const std::vector<const Event*>& group, const CallNames& names) {
+  // The last failure is the one the source gave up on; earlier ones it went past.
+  for (auto event = group.rbegin(); event != group.rend(); ++event) {
+    if ((*event)->failed) return DescribeCall(**event, names);
+  }
+  if (group.empty()) return "no platform call: what was read before (the WMI snapshot) holds no value for it";
+  if (group.size() == 1 && group.front()->op == "RegQueryValueExA") return DescribeCall(*group.front(), names);
+  return "every call succeeded but gave no usable value (last: " + DescribeCall(*group.back(), names) + ")";
+}
+
+std::string QuoteAnswer(const std::string& bytes) { return Quote(bytes); }
+
+}  // namespace vornel::inspect
