@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Checks what `vornel-sim MACHINE --explain` says about a fact: the lines of the fact's block
+must match the expected patterns in order (other lines may come between them).
+
+  explain_check.py --sim S --machines DIR
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+# machine file, fact label, patterns in the order the lines must come
+CASES = [
+    ("snapshot_fails_scsi_answers.json", "Disk serial", [
+        r"companion library: no answer: LoadLibraryA .*Ostrevi.* -> failed",
+        r"WMI snapshot: disk serial: no answer: ConnectServer \"ROOT\\\\CIMV2\" -> failed \(hr 0x8",
+        r"SMART identify: no answer: CreateFileA \"\\\\\\\\.\\\\PhysicalDrive0\" access 0xC0000000 .*-> failed",
+        r"SCSI miniport identify: answered",
+    ]),
+    ("snapshot_fails_scsi_answers.json", "BIOS serial", [
+        r"WMI snapshot: BIOS serial: no answer: ConnectServer \"ROOT\\\\CIMV2\" -> failed",
+        r"firmware memory: answered",
+    ]),
+]
+
+
+def block(text, label):
+    lines = text.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith(label + " ("):
+            end = i + 1
+            while end < len(lines) and lines[end].startswith("  "):
+                end += 1
+            return lines[i:end]
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--machines", required=True)
+    args = parser.parse_args()
+    failed = 0
+    for machine, label, patterns in CASES:
+        result = subprocess.run([args.sim, os.path.join(args.machines, machine), "--explain"], capture_output=True)
+        text = result.stdout.decode("latin-1")
+        lines = block(text, label)
+        where = "%s, %s" % (machine, label)
+        if result.returncode != 0 or lines is None:
+            print("FAIL %s: no explanation (exit %d)\n%s" % (where, result.returncode, text))
+            failed += 1
+            continue
+        at = 1
+        for pattern in patterns:
+            while at < len(lines) and not re.search(pattern, lines[at]):
+                at += 1
+            if at == len(lines):
+                print("FAIL %s: no line after the earlier ones matches %s\n%s" % (where, pattern, "\n".join(lines)))
+                failed += 1
+                break
+            at += 1
+    if failed:
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Capture and replay checks: a captured machine replayed in vornel-sim gives the answers the
+library gave (the GUID aside), and a masked capture gives answers of the same shape with other
+values wherever a serial, MAC or address went into them.
+
+  replay_check.py native --vornel V --sim S --work DIR
+      vornel --json, vornel capture, vornel capture --mask-key, each capture replayed.
+  replay_check.py sim --sim S --machine M --work DIR
+      vornel-sim M --capture / --capture --mask-key, replayed against M itself.
+  replay_check.py compare --sim S --answers A.json --machine M [--masked-from U.json]
+      A.json (vornel --json) against the replay of M; with --masked-from, the shape check
+      against the unmasked capture U.json.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+# The facts of `vornel --json`, the call vornel-sim makes for each, and whether a serial, MAC
+# or address goes into it.
+FACTS = [
+    ("summary", "GetVornel", True),
+    ("hddSerial", "GetHDDInfo", True),
+    ("macList", "GetMACInfo:0xF7", True),
+    ("cpuSerial", "GetCPUSerial", False),
+    ("cpuBrand", "GetCpuBrand", False),
+    ("biosSerial", "GetBIOSSerial", True),
+    ("biosDate", "GetBiosDate", False),
+    ("computerName", "GetComputerName", False),
+    ("mac", "GetMACAddressNetBios", True),
+    ("localIp", "GetLocalIP", True),
+    ("guid", "GetGUID", False),
+    ("machineCode", "GetMachineCode", True),
+    ("hardwareLengths", "GetHardware", False),
+]
+
+# Answers that carry no identifier: the placeholder, the no-drive and no-BIOS defaults.
+NOT_IDENTIFYING = {"", "LimitsOfAuthority", "00000000", "0" * 30}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, **kwargs)
+    if result.returncode != 0:
+        sys.exit("%s failed (%d): %s" % (" ".join(command), result.returncode, result.stderr.decode(errors="replace")))
+    return result.stdout
+
+
+def replay(sim, machine):
+    """The answers vornel-sim gives on the machine, keyed as vornel --json keys them."""
+    out = run([sim, machine] + [call for _, call, _ in FACTS]).decode("latin-1")
+    lines = [json.loads(line) for line in out.splitlines() if line.startswith('{"call"')]
+    answers = {}
+    for (key, call, _), line in zip(FACTS, lines):
+        if key == "hardwareLengths":
+            answers[key] = ",".join(str(n) for n in line["lengths"])
+        elif key == "machineCode":
+            answers[key] = line["text"].encode("latin-1").hex().upper()
+        else:
+            answers[key] = line["text"]
+    return answers
+
+
+def library_answers(vornel, env=None):
+    return json.loads(run([vornel, "--json"], env=env).decode("latin-1"))
+
+
+def compare_equal(expected, replayed, where):
+    for key, _, _ in FACTS:
+        if key == "guid":
+            continue
+        check(expected.get(key) == replayed.get(key),
+              "%s: %s is %r on the machine but %r in the replay" % (where, key, expected.get(key), replayed.get(key)))
+
+
+def same_shape(a, b, loose):
+    """Same length, the same characters where they are not letters or digits, and (unless
+    loose: hex digits of a digest or a MAC) the same class where they are."""
+    if len(a) != len(b):
+        return False
+    for x, y in zip(a, b):
+        if x.isalnum() != y.isalnum():
+            return False
+        if not x.isalnum() and x != y:
+            return False
+        if not loose and x.isalnum() and (x.isdigit() != y.isdigit() or x.isupper() != y.isupper()):
+            return False
+    return True
+
+
+def compare_masked(original, masked, where):
+    identifying = 0
+    for key, _, carries in FACTS:
+        if key == "guid":
+            continue
+        a, b = original.get(key, ""), masked.get(key, "")
+        loose = key in ("summary", "machineCode", "macList", "mac")
+        check(same_shape(a, b, loose), "%s: %s %r and its masked %r differ in shape" % (where, key, a, b))
+        if carries and a not in NOT_IDENTIFYING:
+            identifying += 1
+            check(a != b, "%s: %s %r is the same after masking" % (where, key, a))
+        if not carries:
+            check(a == b, "%s: %s %r became %r, though nothing identifying goes into it" % (where, key, a, b))
+    return identifying
+
+
+def identifiers_in(machine_text):
+    """The serials, MACs and addresses a machine file holds, as texts."""
+    machine = json.loads(machine_text)
+    found = set()
+    for query in machine.get("wmi", {}).get("queries", {}).values():
+        for obj in query.get("objects", []):
+            for name, prop in obj.items():
+                if name.lower() in ("serialnumber", "macaddress", "ipaddress"):
+                    values = prop.get("list", [prop.get("text")])
+                    found.update(v for v in values if v and len(v) >= 4 and v not in ("127.0.0.1", "0.0.0.0"))
+    for table in ("adaptersInfo", "adaptersAddresses"):
+        for adapter in machine.get(table, {}).get("adapters", []):
+            if adapter.get("address", "").strip("0"):
+                found.add(adapter["address"])
+    for volume in machine.get("volumes", []):
+        if "serial" in volume and int(volume["serial"], 16) != 0:
+            found.add(volume["serial"])
+    for address in (machine.get("sockets", {}).get("addresses") or []):
+        if not address.startswith("127."):
+            found.add(address)
+    return found
+
+
+def without_guids(machine_text):
+    machine = json.loads(machine_text)
+    machine.pop("guid", None)
+    return machine
+
+
+def check_masked_file(plain_text, masked_text, where):
+    for identifier in identifiers_in(plain_text):
+        check(identifier not in masked_text, "%s: %r is still in the masked machine file" % (where, identifier))
+    plain, masked = json.loads(plain_text), json.loads(masked_text)
+    check(sorted(plain) == sorted(masked), "%s: the masked file has other fields" % where)
+
+
+def native(args):
+    os.makedirs(args.work, exist_ok=True)
+    plain_path = os.path.join(args.work, "captured.json")
+    masked_path = os.path.join(args.work, "captured-masked.json")
+    key_path = os.path.join(args.work, "mask.key")
+    if os.path.exists(key_path):
+        os.remove(key_path)
+    answers = library_answers(args.vornel)
+    run([args.vornel, "capture", "-o", plain_path])
+    run([args.vornel, "capture", "--mask-key", key_path, "-o", masked_path])
+    check(os.path.getsize(key_path) == 32, "the kept key file does not hold 32 bytes")
+    check(os.stat(key_path).st_mode & 0o077 == 0, "the kept key file is readable by others")
+    plain_replay = replay(args.sim, plain_path)
+    compare_equal(answers, plain_replay, "native capture")
+    compare_masked(plain_replay, replay(args.sim, masked_path), "native masked capture")
+    check_masked_file(open(plain_path, encoding="latin-1").read(), open(masked_path, encoding="latin-1").read(),
+                      "native masked capture")
+
+
+def sim_round_trip(args):
+    os.makedirs(args.work, exist_ok=True)
+    stem = os.path.splitext(os.path.basename(args.machine))[0]
+    key_path = os.path.join(args.work, stem + ".key")
+    with open(key_path, "wb") as key:
+        key.write(bytes(range(32)))
+    plain_text = run([args.sim, args.machine, "--capture"]).decode("latin-1")
+    masked_text = run([args.sim, args.machine, "--capture", "--mask-key", key_path]).decode("latin-1")
+    masked_again = run([args.sim, args.machine, "--capture", "--mask-key", key_path]).decode("latin-1")
+    check(without_guids(masked_text) == without_guids(masked_again), "%s: one key gave two different masked captures" % stem)
+    plain_path = os.path.join(args.work, stem + ".captured.json")
+    masked_path = os.path.join(args.work, stem + ".masked.json")
+    open(plain_path, "w", encoding="latin-1").write(plain_text)
+    open(masked_path, "w", encoding="latin-1").write(masked_text)
+    original = replay(args.sim, args.machine)
+    captured = replay(args.sim, plain_path)
+    compare_equal(original, captured, stem)
+    identifying = compare_masked(captured, replay(args.sim, masked_path), stem + " masked")
+    check(identifying > 0 or args.allow_none, "%s: no answer carries an identifier, nothing was shown" % stem)
+    check_masked_file(plain_text, masked_text, stem + " masked")
+
+
+def compare(args):
+    answers = json.load(open(args.answers, encoding="latin-1"))
+    replayed = replay(args.sim, args.machine)
+    if args.masked_from:
+        compare_masked(replay(args.sim, args.masked_from), replayed, args.machine)
+        check_masked_file(open(args.masked_from, encoding="latin-1").read(), open(args.machine, encoding="latin-1").read(),
+                          args.machine)
+    else:
+        compare_equal(answers, replayed, args.machine)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="mode", required=True)
+    p = sub.add_parser("native")
+    p.add_argument("--vornel", required=True)
+    p.add_argument("--sim", required=True)
+    p.add_argument("--work", required=True)
+    p = sub.add_parser("sim")
+    p.add_argument("--sim", required=True)
+    p.add_argument("--machine", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--allow-none", action="store_true")
+    p = sub.add_parser("compare")
+    p.add_argument("--sim", required=True)
+    p.add_argument("--answers", required=True)
+    p.add_argument("--machine", required=True)
+    p.add_argument("--masked-from")
+    args = parser.parse_args()
+    {"native": native, "sim": sim_round_trip, "compare": compare}[args.mode](args)
+    for failure in failures:
+        print("FAIL: " + failure)
+    if failures:
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,24 @@
+# Capture and replay, and explain: captures of this machine and of simulated machines replayed
+# in vornel-sim, masked captures, the explanation of a simulated machine's facts, and the
+# recording layer's absence from the shipped library.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(VORNEL_CAPTURE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_test(NAME capture.native_replay
+  COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/replay_check.py native --vornel $<TARGET_FILE:vornel_cli>
+          --sim $<TARGET_FILE:vornel-sim> --work ${CMAKE_BINARY_DIR}/capture-native)
+
+file(GLOB VORNEL_CAPTURE_MACHINES CONFIGURE_DEPENDS ${VORNEL_CAPTURE_DIR}/machines/*.json)
+foreach(machine ${VORNEL_CAPTURE_MACHINES} ${CMAKE_SOURCE_DIR}/tests/scenario/machines/workstation.json)
+  get_filename_component(stem ${machine} NAME_WE)
+  add_test(NAME capture.sim_round_trip.${stem}
+    COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/replay_check.py sim --sim $<TARGET_FILE:vornel-sim>
+            --machine ${machine} --work ${CMAKE_BINARY_DIR}/capture-sim)
+endforeach()
+
+add_test(NAME capture.explain
+  COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/explain_check.py --sim $<TARGET_FILE:vornel-sim>
+          --machines ${VORNEL_CAPTURE_DIR}/machines)
+
+add_test(NAME capture.no_recording_in_library
+  COMMAND sh -c "! nm -C \"$1\" | grep -E 'recording|Recorded|inspect::'" sh $<TARGET_FILE:vornel_shared>)
