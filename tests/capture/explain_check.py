@@ -11,17 +11,23 @@ import re
 import subprocess
 import sys
 
+
+def text(*pieces):
+    """A pattern of literal pieces, anything between them."""
+    return ".*".join(re.escape(piece) for piece in pieces)
+
+
 # machine file, fact label, patterns in the order the lines must come
 CASES = [
     ("snapshot_fails_scsi_answers.json", "Disk serial", [
-        r"companion library: no answer: LoadLibraryA .*Ostrevi.* -> failed",
-        r"WMI snapshot: disk serial: no answer: ConnectServer \"ROOT\\\\CIMV2\" -> failed \(hr 0x8",
-        r"SMART identify: no answer: CreateFileA \"\\\\\\\\.\\\\PhysicalDrive0\" access 0xC0000000 .*-> failed",
-        r"SCSI miniport identify: answered",
+        text("companion library: no answer: LoadLibraryA", "Ostrevi", "-> failed"),
+        text('WMI snapshot: disk serial: no answer: ConnectServer "ROOT\\CIMV2" -> failed (hr 0x8'),
+        text('SMART identify: no answer: CreateFileA "\\\\.\\PhysicalDrive0" access 0xC0000000', "-> failed"),
+        text("SCSI miniport identify: answered"),
     ]),
     ("snapshot_fails_scsi_answers.json", "BIOS serial", [
-        r"WMI snapshot: BIOS serial: no answer: ConnectServer \"ROOT\\\\CIMV2\" -> failed",
-        r"firmware memory: answered",
+        text('WMI snapshot: BIOS serial: no answer: ConnectServer "ROOT\\CIMV2" -> failed'),
+        text("firmware memory: answered"),
     ]),
 ]
 

@@ -4,13 +4,27 @@
 
 #include <cstdio>
 
-#include "inspect/machine_writer.h"
 
 namespace vornel::inspect {
 namespace {
 
 using platform::recording::Event;
 using platform::recording::Field;
+
+// A text as a reader wants it: printable ASCII as it stands, other bytes as \xNN.
+std::string Plain(const std::string& bytes) {
+  std::string out = "\"";
+  for (const unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out + "\"";
+}
 
 const char* ControlCodeName(std::int64_t code) {
   switch (code) {
@@ -65,19 +79,19 @@ std::string DescribeCall(const Event& event, const CallNames& names) {
     const char* name = ControlCodeName(code);
     text += " " + (name != nullptr ? std::string(name) + " (" + HexNumber(code) + ")" : HexNumber(code));
     const std::string device = names.DeviceOf(event.NumberOf("handle"));
-    if (!device.empty()) text += " on " + Quote(device);
+    if (!device.empty()) text += " on " + Plain(device);
     return text + (event.failed ? " -> failed" : " -> succeeded");
   }
   if (event.op == "RegQueryValueExA") {
     const std::string key = names.KeyOf(event.NumberOf("key"));
-    if (!key.empty()) text += " " + Quote(key);
+    if (!key.empty()) text += " " + Plain(key);
   }
   std::string result;
   for (const Field& field : event.fields) {
     if (!Shown(field) || field.name == "ok" || field.name == "code") continue;
     std::string value;
     if (field.kind == Field::Kind::Text) {
-      value = Quote(field.text.size() > 80 ? field.text.substr(0, 80) + "..." : field.text);
+      value = Plain(field.text.size() > 80 ? field.text.substr(0, 80) + "..." : field.text);
     } else if (field.kind == Field::Kind::Bool) {
       value = field.truth ? "true" : "false";
     } else {
@@ -110,6 +124,6 @@ std::string WhyNoAnswer(const std::vector<const Event*>& group, const CallNames&
   return "every call succeeded but gave no usable value (last: " + DescribeCall(*group.back(), names) + ")";
 }
 
-std::string QuoteAnswer(const std::string& bytes) { return Quote(bytes); }
+std::string QuoteAnswer(const std::string& bytes) { return Plain(bytes); }
 
 }  // namespace vornel::inspect
