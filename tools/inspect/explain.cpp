@@ -28,8 +28,9 @@ void ExplainFact(const FactReading& fact, const std::vector<const Event*>& event
   bool anySource = false;
   for (const Event* event : events) {
     names.Follow(*event);
-    // The platform-family test every export makes first belongs to no source.
-    if (event->op == "GetVersionExA" && !event->failed) continue;
+    // The platform-family test every export makes first, and the code page's lead-byte test of
+    // text handling, belong to no source.
+    if ((event->op == "GetVersionExA" && !event->failed) || event->op == "IsDBCSLeadByte") continue;
     if (event->op != "source") {
       group.push_back(event);
       continue;
