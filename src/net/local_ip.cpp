@@ -3,6 +3,7 @@
 // ordinary adapter, else the local end of the process's own TCP traffic, else the best by
 // the prefix ranking.
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "net/network_identity.h"
 #include "platform/scoped.h"
 #include "wmi/wmi_getters.h"
@@ -22,29 +23,25 @@ int CHardwareCollector::GetLocalIp(std::string& text) {
   // The socket library stays started for the host-name lookups and is given back on every
   // path, found or not.
   const ScopedSocketStartup sockets(kSocketsVersion22);
-  if (!sockets) return 0;
   auto& socketLibrary = platform::Current().sockets;
-  const auto hostName = socketLibrary.gethostname(kHostNameSize);
-  if (!hostName) return 0;
-  const auto hostAddresses = socketLibrary.gethostbyname(*hostName);
-  if (!hostAddresses) return 0;
+  const auto hostName = sockets ? socketLibrary.gethostname(kHostNameSize) : std::nullopt;
+  const auto hostAddresses = hostName ? socketLibrary.gethostbyname(*hostName) : std::nullopt;
+  if (!NoteSource("host name and addresses", hostAddresses.has_value())) return 0;
   std::vector<std::string> addresses;
   for (const std::uint32_t address : *hostAddresses) addresses.push_back(DottedAddress(address));
 
-  if (ordinaryAdapters == 1 && !addresses.empty()) {
+  if (ordinaryAdapters == 1 && NoteSource("first host address (one adapter)", !addresses.empty())) {
     text = addresses.front();
     return 1;
   }
-  std::string peer;
-  if (FindOwnTcpPeer(peer) && !peer.empty()) {
-    const std::string local = FindLocalAddressToPeer(peer);
-    if (!local.empty()) {
-      text = local;
-      return 1;
-    }
+  std::string peer, local;
+  if (FindOwnTcpPeer(peer) && !peer.empty()) local = FindLocalAddressToPeer(peer);
+  if (NoteSource("own TCP connection", !local.empty())) {
+    text = local;
+    return 1;
   }
   RankAddresses(addresses, text);
-  return text.empty() ? 0 : 1;
+  return NoteSource("ranked host addresses", !text.empty()) ? 1 : 0;
 }
 
 }  // namespace vornel

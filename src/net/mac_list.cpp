@@ -2,6 +2,7 @@
 // then the WMI snapshot's list of physical adapters, then the adapter table filtered by the
 // host's flag word.
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "net/identity_plugin.h"
 #include "net/network_identity.h"
 #include "platform/platform.h"
@@ -52,7 +53,7 @@ int CHardwareCollector::GetMacInfo(std::string& text, std::uint32_t flags) {
     return 1;
   }
   text = BuildMacList(flags).text;
-  return text.empty() ? 0 : 1;
+  return NoteSource("adapter table", !text.empty()) ? 1 : 0;
 }
 
 }  // namespace vornel

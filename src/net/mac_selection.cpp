@@ -3,6 +3,7 @@
 // the one the host's MAC_TCP setting picks among several), else the MAC list for 0xF7, cut
 // to its first entry and upper-cased.
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "config/host_config.h"
 #include "net/network_identity.h"
 #include "platform/platform.h"
@@ -69,7 +70,7 @@ int CHardwareCollector::SelectIdentifyingMac(std::string& text) {
     return 1;
   }
   int found = GetUpAdapterMac(text);
-  if (text.empty()) {
+  if (!NoteSource("operational adapters", !text.empty())) {
     std::vector<AdapterRecord> pciAdapters;
     for (const AdapterRecord& adapter : ListAdapters()) {
       if (AdapterMatches(adapter, ADAPTER_PCI)) pciAdapters.push_back(adapter);
@@ -81,6 +82,7 @@ int CHardwareCollector::SelectIdentifyingMac(std::string& text) {
       const std::string configured = ConfiguredPciChoice(pciAdapters);
       if (!configured.empty()) text = configured;
     }
+    NoteSource("PCI adapters of the adapter table", pciList.count > 0);
   }
   if (found <= 0) GetMacInfo(text, kLibraryAdapterFlags);
   CutSelectedMac(text);

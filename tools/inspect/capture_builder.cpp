@@ -394,7 +394,7 @@ class Builder {
       const auto* result = AnswerOf<platform::AdaptersInfoResult>(e);
       if (result == nullptr) return;
       if (result->result == platform::kErrorSuccess && table.infoAdapters.empty()) {
-        for (const auto& adapter : result->adapters) table.infoAdapters.emplace_back(adapter.adapterName, adapter.address);
+        table.infoAdapters = result->adapters;
       }
       m_adapterResults.emplace_back(&e, &table, result->result);
     } else {

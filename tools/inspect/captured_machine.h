@@ -84,7 +84,7 @@ struct CapturedDevice {
 
 struct CapturedAdapterTable {
   bool asked = false;
-  std::vector<std::pair<std::string, Bytes>> infoAdapters;               // GetAdaptersInfo
+  std::vector<platform::AdapterInfoEntry> infoAdapters;                  // GetAdaptersInfo
   std::vector<std::pair<std::uint32_t, Bytes>> addressAdapters;          // GetAdaptersAddresses
   std::optional<std::uint32_t> result, secondResult;
 };

@@ -178,8 +178,11 @@ std::string Wmi(const CapturedWmi& wmi) {
 std::string AdaptersInfo(const CapturedAdapterTable& table) {
   Object json;
   std::vector<std::string> adapters;
-  for (const auto& [name, address] : table.infoAdapters) {
-    adapters.push_back(Object().Add("name", Quote(name)).Add("address", Quote(LowerHex(address))).Close());
+  for (const auto& adapter : table.infoAdapters) {
+    Object json;
+    json.Add("name", Quote(adapter.adapterName)).Add("address", Quote(LowerHex(adapter.address)));
+    if (adapter.ipAddress != 0) json.Add("ip", Quote(Dotted(adapter.ipAddress)));
+    adapters.push_back(json.Close());
   }
   json.Add("adapters", Array(adapters));
   if (table.result) json.Add("result", Number(*table.result));

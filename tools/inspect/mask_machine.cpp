@@ -116,7 +116,10 @@ void Masker::Apply(CapturedMachine& m) const {
       for (auto& [name, property] : object.properties) MaskWmiValue(*this, name, property.value);
     }
   }
-  for (auto& adapter : m.adaptersInfo.infoAdapters) adapter.second = Mac(adapter.second);
+  for (auto& adapter : m.adaptersInfo.infoAdapters) {
+    adapter.address = Mac(adapter.address);
+    adapter.ipAddress = Ipv4(adapter.ipAddress);
+  }
   for (auto& adapter : m.adaptersAddresses.addressAdapters) adapter.second = Mac(adapter.second);
   for (auto* rows : {&m.tcpRows, &m.ownerRows}) {
     if (!*rows) continue;

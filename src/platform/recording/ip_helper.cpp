@@ -8,7 +8,9 @@ namespace {
 template <typename Result>
 void Finish(Event& event, const Result& result) {
   event.Number("result", result.result).Number("requiredSize", result.requiredSize);
-  event.Failed(result.result != kErrorSuccess);
+  // A buffer too small is the sizing half of the two-call pattern, not a failure.
+  event.Failed(result.result != kErrorSuccess && result.result != kErrorBufferOverflow &&
+               result.result != kErrorInsufficientBuffer);
   event.answer = result;
   Record(std::move(event));
 }

@@ -25,7 +25,8 @@ class RecordingRegistry : public Registry {
     event.Hex("key", static_cast<std::int64_t>(key)).Text("value", valueName).Number("size", bufferSize);
     event.Number("status", value.status).Number("type", value.type).Number("dataSize", value.dataSize);
     if (value.status == kErrorSuccess) event.Bytes("data", value.data);
-    event.Failed(value.status != kErrorSuccess);
+    // More data is the size answer of a buffer too small, not a failure.
+    event.Failed(value.status != kErrorSuccess && value.status != kErrorMoreData);
     event.answer = value;
     Record(std::move(event));
     return value;
