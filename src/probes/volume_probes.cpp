@@ -39,13 +39,12 @@ int CHardwareCollector::ReadSystemVolumeInfo(std::string& serialText, std::strin
 std::string CHardwareCollector::DescribePartition(char letter) {
   auto& kernel = platform::Current().kernel;
   std::int32_t sizeGiB = 0;
-  if (const auto total = kernel.GetDiskFreeSpaceExA(std::string(1, letter) + ":")) {
-    sizeGiB = static_cast<std::int32_t>(*total / kBytesPerGiB);
-  }
+  const auto total = kernel.GetDiskFreeSpaceExA(std::string(1, letter) + ":");
+  if (total) sizeGiB = static_cast<std::int32_t>(*total / kBytesPerGiB);
   std::string fileSystem;
-  if (const auto info = kernel.GetVolumeInformationA(RootPath(letter), {0, kPartitionFileSystemBufferSize})) {
-    fileSystem = info->fileSystemName.substr(0, kPartitionFileSystemBufferSize - 1);
-  }
+  const auto info = kernel.GetVolumeInformationA(RootPath(letter), {0, kPartitionFileSystemBufferSize});
+  if (info) fileSystem = info->fileSystemName.substr(0, kPartitionFileSystemBufferSize - 1);
+  NoteSource("partition", info.has_value() && total.has_value());
   return FormatText("%c,%s,%d", letter, fileSystem.c_str(), sizeGiB);
 }
 
@@ -55,8 +54,10 @@ std::uint32_t ReadLastFixedVolumeSerial() {
   for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
     if (kernel.GetDriveTypeA(*root) != platform::kDriveFixed) continue;
     const auto info = kernel.GetVolumeInformationA(*root, {0, 0});
+    NoteSource("last fixed volume", info.has_value());
     return info ? info->serialNumber : 0;
   }
+  NoteSource("last fixed volume", false);
   return 0;
 }
 
