@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "probes/firmware_search.h"
 #include "wmi/wmi_getters.h"
 
@@ -13,8 +14,11 @@ int CHardwareCollector::ReadBiosSerial(std::string& text) {
     if (WmiGetBiosSerial(text) == 0) return 1;
     text = "000000000000000000000000000000";
     std::vector<std::uint8_t> area(kFirmwareAreaLength + 1, 0);
-    if (ReadPhysicalMemory(kFirmwareAreaAddress, kFirmwareAreaLength, area.data()) == 0) return 0;
-    if (const auto serial = SearchFirmwareArea(area.data(), kFirmwareAreaLength)) text = *serial;
+    const bool read = ReadPhysicalMemory(kFirmwareAreaAddress, kFirmwareAreaLength, area.data()) != 0;
+    const auto serial = read ? SearchFirmwareArea(area.data(), kFirmwareAreaLength) : std::nullopt;
+    NoteSource("firmware memory", serial.has_value());
+    if (!read) return 0;
+    if (serial) text = *serial;
     return 1;
   } catch (...) {
     return 0;

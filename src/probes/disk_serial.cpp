@@ -4,6 +4,7 @@
 #include "probes/disk_serial.h"
 
 #include "collector/hardware_collector.h"
+#include "collector/source_note.h"
 #include "net/identity_plugin.h"
 #include "text/normalize.h"
 #include "wmi/wmi_getters.h"
@@ -35,9 +36,11 @@ int CHardwareCollector::ReadDriveSerial(std::string& text) {
     if (WmiGetDiskSerial(text) == 0) return 1;
     ResetDriveTexts();
     text = kNoDriveSerial;
-    const bool answered = m_isNtPlatform != 0 ? (IdentifyDriveSmart() != 0 || IdentifyDriveScsi() != 0)
-                                              : IdentifyDrivePorts() != 0;
-    if (answered || QueryDriveSerialProperty() || IdentifyDriveSmartSimple()) {
+    const bool answered = m_isNtPlatform != 0 ? (NoteSource("SMART identify", IdentifyDriveSmart() != 0) ||
+                                                 NoteSource("SCSI miniport identify", IdentifyDriveScsi() != 0))
+                                              : NoteSource("IDE ports identify", IdentifyDrivePorts() != 0);
+    if (answered || NoteSource("storage descriptor", QueryDriveSerialProperty()) ||
+        NoteSource("simple SMART identify", IdentifyDriveSmartSimple())) {
       text = m_driveSerial;
       return 1;
     }

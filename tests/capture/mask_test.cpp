@@ -43,7 +43,9 @@ TEST(MaskText, KeepsShapeAndChangesValue) {
     EXPECT_NE(serial, masked);
     EXPECT_EQ(masked, masker.Text(serial, "serial")) << "the same key gives the same stand-in";
     // Another key gives another stand-in (a one-character value may meet its own by chance).
-    if (serial.size() >= 4) EXPECT_NE(masked, Masker(Key(2)).Text(serial, "serial"));
+    if (serial.size() >= 4) {
+      EXPECT_NE(masked, Masker(Key(2)).Text(serial, "serial"));
+    }
   }
 }
 

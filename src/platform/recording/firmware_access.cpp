@@ -62,6 +62,9 @@ class RecordingFirmware : public FirmwareAccess {
     Record(std::move(event));
   }
 
+  // Where the port routine lives: not a system call, passed on unrecorded.
+  std::uint32_t PortRoutineAddress() override { return m_inner.PortRoutineAddress(); }
+
   std::optional<std::uint16_t> FindFreeDescriptor(DescriptorTable table) override {
     const auto index = m_inner.FindFreeDescriptor(table);
     Event event("FindFreeDescriptor");
