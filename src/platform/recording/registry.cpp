@@ -23,7 +23,10 @@ class RecordingRegistry : public Registry {
     RegistryValue value = m_inner.RegQueryValueExA(key, valueName, bufferSize);
     Event event("RegQueryValueExA");
     event.Hex("key", static_cast<std::int64_t>(key)).Text("value", valueName).Number("size", bufferSize);
-    event.Number("status", value.status).Number("type", value.type).Number("dataSize", value.dataSize);
+    event.Number("status", value.status);
+    if (value.status == kErrorSuccess || value.status == kErrorMoreData) {
+      event.Number("type", value.type).Number("dataSize", value.dataSize);
+    }
     if (value.status == kErrorSuccess) event.Bytes("data", value.data);
     // More data is the size answer of a buffer too small, not a failure.
     event.Failed(value.status != kErrorSuccess && value.status != kErrorMoreData);
