@@ -29,6 +29,21 @@ CASES = [
         text('WMI snapshot: BIOS serial: no answer: ConnectServer "ROOT\\CIMV2" -> failed'),
         text("firmware memory: answered"),
     ]),
+    # Both adapters are down: the operational-adapter table answers without error but with
+    # nothing, and the PCI adapters of the adapter table answer.
+    ("native_workstation.json", "MAC", [
+        text("WMI snapshot: adapter MACs: no answer"),
+        text("operational adapters: no answer: every call succeeded but gave no usable value", "GetAdaptersAddresses"),
+        text("PCI adapters of the adapter table: answered"),
+    ]),
+    ("native_workstation.json", "Local IP", [
+        text("host name and addresses: answered"),
+        text("own TCP connection: answered"),
+    ]),
+    ("native_workstation.json", "Disk serial", [
+        text("WMI snapshot: disk serial: no answer"),
+        text("SMART identify: answered"),
+    ]),
 ]
 
 
