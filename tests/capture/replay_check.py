@@ -15,7 +15,7 @@ values wherever a serial, MAC or address went into them.
 import argparse
 import json
 import os
-import re
+import string
 import subprocess
 import sys
 
@@ -88,13 +88,26 @@ def same_shape(a, b, loose):
     if len(a) != len(b):
         return False
     for x, y in zip(a, b):
-        if x.isalnum() != y.isalnum():
+        if alnum(x) != alnum(y):
             return False
-        if not x.isalnum() and x != y:
+        if not alnum(x) and x != y:
             return False
-        if not loose and x.isalnum() and (x.isdigit() != y.isdigit() or x.isupper() != y.isupper()):
+        if not loose and alnum(x) and (digit(x) != digit(y) or upper(x) != upper(y)):
             return False
     return True
+
+
+# ASCII classes only: a byte above 0x7F is never a letter here.
+def alnum(c):
+    return c in string.ascii_letters or c in string.digits
+
+
+def digit(c):
+    return c in string.digits
+
+
+def upper(c):
+    return c in string.ascii_uppercase
 
 
 def compare_masked(original, masked, where):
