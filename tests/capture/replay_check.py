@@ -116,8 +116,12 @@ def compare_masked(original, masked, where):
         if key == "guid":
             continue
         a, b = original.get(key, ""), masked.get(key, "")
-        loose = key in ("summary", "machineCode", "macList", "mac")
-        check(same_shape(a, b, loose), "%s: %s %r and its masked %r differ in shape" % (where, key, a, b))
+        if key == "machineCode":
+            # The digest's bytes up to its first zero byte: its length follows the digest.
+            shaped = all(len(t) % 2 == 0 and len(t) <= 32 and all(c in string.hexdigits for c in t) for t in (a, b))
+        else:
+            shaped = same_shape(a, b, key in ("summary", "macList", "mac"))
+        check(shaped, "%s: %s %r and its masked %r differ in shape" % (where, key, a, b))
         if carries and a not in NOT_IDENTIFYING:
             identifying += 1
             check(a != b, "%s: %s %r is the same after masking" % (where, key, a))

@@ -46,6 +46,34 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+struct Piece {
+  std::string label;
+  std::string value;
+};
+
+// The hardware summary's six pieces. The labels are looked for in their order, each after the
+// one before, so a comma inside a piece (PI always has two) does not split it.
+std::vector<Piece> SummaryPieces(const std::string& summary) {
+  static const char* const kLabels[] = {"BIOS", "HDD", "MAC", "PI", "VOL", "VOLNAME"};
+  std::vector<Piece> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string label = std::string(i == 0 ? "" : ",") + kLabels[i] + ":";
+    const std::size_t at = summary.find(label, start);
+    if (at == std::string::npos || (i == 0 && at != 0)) return {};
+    if (i > 0) pieces.back().value = summary.substr(start, at - start);
+    pieces.push_back({kLabels[i], std::string()});
+    start = at + label.size();
+  }
+  pieces.back().value = summary.substr(start);
+  return pieces;
+}
+
+// Labelled parts of a fact, shown under it: the summary's pieces.
+std::vector<Piece> PiecesOf(const vornel::inspect::FactReading& fact) {
+  return std::strcmp(fact.key, "summary") == 0 ? SummaryPieces(fact.value) : std::vector<Piece>();
+}
+
 // A flag word in decimal or 0x hexadecimal, at most 32 bits.
 bool ParseFlagWord(const char* text, uint32_t& flags) {
   const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -141,34 +169,6 @@ int Table(int argc, char** argv) {
     }
   }
   return 0;
-}
-
-struct Piece {
-  std::string label;
-  std::string value;
-};
-
-// The hardware summary's six pieces. The labels are looked for in their order, each after the
-// one before, so a comma inside a piece (PI always has two) does not split it.
-std::vector<Piece> SummaryPieces(const std::string& summary) {
-  static const char* const kLabels[] = {"BIOS", "HDD", "MAC", "PI", "VOL", "VOLNAME"};
-  std::vector<Piece> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const std::string label = std::string(i == 0 ? "" : ",") + kLabels[i] + ":";
-    const std::size_t at = summary.find(label, start);
-    if (at == std::string::npos || (i == 0 && at != 0)) return {};
-    if (i > 0) pieces.back().value = summary.substr(start, at - start);
-    pieces.push_back({kLabels[i], std::string()});
-    start = at + label.size();
-  }
-  pieces.back().value = summary.substr(start);
-  return pieces;
-}
-
-// Labelled parts of a fact, shown under it: the summary's pieces.
-std::vector<Piece> PiecesOf(const vornel::inspect::FactReading& fact) {
-  return std::strcmp(fact.key, "summary") == 0 ? SummaryPieces(fact.value) : std::vector<Piece>();
 }
 
 bool WriteOut(const std::string& text, const std::string& path) {
