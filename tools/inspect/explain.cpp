@@ -39,7 +39,7 @@ void ExplainFact(const FactReading& fact, const std::vector<const Event*>& event
     ++number;
     const bool answered = event->BoolOf("answered");
     out += "  " + std::to_string(number) + ". " + event->TextOf("name") + ": ";
-    out += answered ? "answered" : "no answer: " + WhyNoAnswer(group, names);
+    out += answered ? "answered" : "no answer: " + WhyNoAnswer(event->TextOf("name"), group, names);
     out += "\n";
     group.clear();
   }
@@ -47,7 +47,8 @@ void ExplainFact(const FactReading& fact, const std::vector<const Event*>& event
     std::size_t failed = 0;
     for (const Event* event : group) failed += event->failed ? 1 : 0;
     out += std::string("  ") + (anySource ? "then " : "") + std::to_string(group.size()) + " platform calls outside a source";
-    out += failed == 0 ? "\n" : ", " + std::to_string(failed) + " failed; the last: " + WhyNoAnswer(group, names) + "\n";
+    if (failed != 0) out += ", " + std::to_string(failed) + " failed; the last: " + WhyNoAnswer(std::string(), group, names);
+    out += "\n";
   }
 }
 

@@ -114,12 +114,34 @@ std::string DescribeCall(const Event& event, const CallNames& names) {
   return text + (result.empty() ? " -> succeeded" : " -> " + result);
 }
 
-std::string WhyNoAnswer(const std::vector<const Event*>& group, const CallNames& names) {
+// A group in which the WMI snapshot loaded: the connection failure that stopped the load, or
+// the queries that failed on the way.
+std::string WhyLoadGaveNothing(const std::vector<const Event*>& group, const CallNames& names) {
+  std::string failures;
+  for (const Event* event : group) {
+    if (!event->failed) continue;
+    if (event->op == "CoCreateInstance" || event->op == "ConnectServer" || event->op == "CoSetProxyBlanket") {
+      return DescribeCall(*event, names);
+    }
+    if (event->op == "ExecQuery" || event->op == "Next" || event->op == "Get") {
+      failures += (failures.empty() ? "" : "; ") + DescribeCall(*event, names);
+    }
+  }
+  return "the WMI snapshot loaded here holds no value for it" + (failures.empty() ? "" : " (" + failures + ")");
+}
+
+std::string WhyNoAnswer(const std::string& source, const std::vector<const Event*>& group, const CallNames& names) {
+  for (const Event* event : group) {
+    if (event->op == "ExecQuery") return WhyLoadGaveNothing(group, names);
+  }
   // The last failure is the one the source gave up on; earlier ones it went past.
   for (auto event = group.rbegin(); event != group.rend(); ++event) {
     if ((*event)->failed) return DescribeCall(**event, names);
   }
-  if (group.empty()) return "no platform call: what was read before (the WMI snapshot) holds no value for it";
+  if (group.empty()) {
+    return source.rfind("WMI snapshot", 0) == 0 ? "the WMI snapshot loaded earlier holds no value for it"
+                                                : "no platform call of its own: what it was given holds no value";
+  }
   if (group.size() == 1 && group.front()->op == "RegQueryValueExA") return DescribeCall(*group.front(), names);
   return "every call succeeded but gave no usable value (last: " + DescribeCall(*group.back(), names) + ")";
 }

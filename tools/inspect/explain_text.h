@@ -23,8 +23,9 @@ class CallNames {
 // One call with its arguments and result, e.g.
 // CreateFileA "\\.\PhysicalDrive0" access 0xC0000000 share 3 -> failed
 std::string DescribeCall(const platform::recording::Event& event, const CallNames& names);
-// Why a source whose calls are `group` gave no answer.
-std::string WhyNoAnswer(const std::vector<const platform::recording::Event*>& group, const CallNames& names);
+// Why the source named `source`, whose calls are `group`, gave no answer.
+std::string WhyNoAnswer(const std::string& source, const std::vector<const platform::recording::Event*>& group,
+                        const CallNames& names);
 // An answer as a quoted text.
 std::string QuoteAnswer(const std::string& bytes);
 
