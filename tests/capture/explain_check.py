@@ -22,7 +22,8 @@ CASES = [
     ("snapshot_fails_scsi_answers.json", "Disk serial", [
         text("companion library: no answer: LoadLibraryA", "Ostrevi", "-> failed"),
         text('WMI snapshot: disk serial: no answer: ConnectServer "ROOT\\CIMV2" -> failed (hr 0x8'),
-        text('SMART identify: no answer: CreateFileA "\\\\.\\PhysicalDrive0" access 0xC0000000', "-> failed"),
+        text('SMART identify: no answer: DeviceIoControl SMART_RCV_DRIVE_DATA (0x0007C088) on "\\\\.\\PhysicalDrive0"',
+             "-> failed"),
         text("SCSI miniport identify: answered"),
     ]),
     ("snapshot_fails_scsi_answers.json", "BIOS serial", [
