@@ -21,7 +21,8 @@ add_test(NAME capture.explain
           --machines ${VORNEL_CAPTURE_DIR}/machines)
 
 add_test(NAME capture.no_recording_in_library
-  COMMAND sh -c "! nm -C \"$1\" | grep -E 'recording|Recorded|inspect::'" sh $<TARGET_FILE:vornel_shared>)
+  COMMAND sh -c "nm -C \"$1\" >/dev/null && ! nm -C \"$1\" | grep -E 'recording|Recorded|inspect::'" sh
+          $<TARGET_FILE:vornel_shared>)
 
 # The masking rules on their own.
 find_package(GTest REQUIRED)

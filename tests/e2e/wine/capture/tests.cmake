@@ -8,3 +8,8 @@ add_test(NAME e2e_wine_capture
           $<TARGET_FILE:vornel_cli> $<TARGET_FILE:vornel_dll> ${VORNEL_NATIVE_SIM}
           ${CMAKE_SOURCE_DIR}/tests/capture/replay_check.py)
 set_tests_properties(e2e_wine_capture PROPERTIES TIMEOUT 300 RESOURCE_LOCK wineprefix-capture SKIP_RETURN_CODE 77)
+
+# The recording layer and what explain and capture make of it are in the program only.
+add_test(NAME wine_dll_no_recording
+  COMMAND sh -c "${CMAKE_NM} -C \"$1\" >/dev/null && ! ${CMAKE_NM} -C \"$1\" | grep -E 'recording|Recorded|inspect::'" sh
+          $<TARGET_FILE:vornel_dll>)
