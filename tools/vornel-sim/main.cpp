@@ -1,15 +1,19 @@
 // vornel-sim: runs the library's exported functions against a simulated machine.
 //
-//   vornel-sim MACHINE.json [--trace] CALL...
+//   vornel-sim MACHINE.json [--trace] [--fail-at K] [--balance] CALL...
 //   vornel-sim MACHINE.json --explain
 //   vornel-sim MACHINE.json --capture [--mask] [--mask-key FILE]
 //
 // --explain and --capture read every fact as `vornel explain` and `vornel capture` do, over
 // the simulated machine.
 // Every buffer is filled with 0xCC and followed by 16 guard bytes of 0xCC; one JSON line a
-// call shows what came back. Exit status 0 when every call ran, 2 for an unreadable machine
-// file or an unknown call, 3 when a call wrote past its buffer.
+// call shows what came back. --fail-at K makes the K-th platform operation of the run fail;
+// --balance prints what the run acquired and did not give back. Exit status 0 when every call
+// ran, 2 for an unreadable machine file or an unknown call, 3 when a call wrote past its
+// buffer, 4 when the balance is not zero.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,9 +103,28 @@ bool RunHardware(const Call& call) {
   return intact;
 }
 
+std::string BalanceLine(const sim::Balance& b) {
+  return "{\"balance\":{\"handles\":" + std::to_string(b.handles) + ",\"keys\":" + std::to_string(b.keys) +
+         ",\"libraries\":" + std::to_string(b.libraries) + ",\"com\":" + std::to_string(b.com) +
+         ",\"objects\":" + std::to_string(b.objects) + ",\"sockets\":" + std::to_string(b.sockets) +
+         ",\"sections\":" + std::to_string(b.sections) + ",\"views\":" + std::to_string(b.views) +
+         ",\"descriptors\":" + std::to_string(b.descriptors) + "}}";
+}
+
+// A whole positive number for --fail-at.
+bool ParseOperationNumber(const char* text, std::uint64_t& value) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long number = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || number == 0) return false;
+  value = number;
+  return true;
+}
+
 int Main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vornel-sim MACHINE.json [--trace] CALL...\n");
+    std::fprintf(stderr, "usage: vornel-sim MACHINE.json [--trace] [--fail-at K] [--balance] CALL...\n");
     return 2;
   }
   bool trace = false;
@@ -109,6 +132,8 @@ int Main(int argc, char** argv) {
   bool capture = false;
   inspect::CaptureOptions captureOptions;
   std::string keyFile;
+  bool balance = false;
+  std::uint64_t failAt = 0;
   std::vector<Call> calls;
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -127,6 +152,18 @@ int Main(int argc, char** argv) {
       captureOptions.mask = true;
       continue;
     }
+    if (argument == "--balance") {
+      balance = true;
+      continue;
+    }
+    if (argument == "--fail-at") {
+      if (!ParseOperationNumber(i + 1 < argc ? argv[i + 1] : nullptr, failAt)) {
+        std::fprintf(stderr, "vornel-sim: --fail-at takes the number of an operation, from 1\n");
+        return 2;
+      }
+      ++i;
+      continue;
+    }
     std::string error;
     const auto call = ParseCall(argument, error);
     if (!call) {
@@ -141,6 +178,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   sim::Install(std::move(*loaded.machine), trace ? sim::TraceSink(PrintLine) : sim::TraceSink());
+  sim::FailOperation(failAt);
   if (explain || capture) {
     if (!calls.empty() || (explain && capture)) {
       std::fprintf(stderr, "vornel-sim: --explain and --capture read every fact and take no CALL\n");
@@ -168,6 +206,15 @@ int Main(int argc, char** argv) {
       std::fflush(stdout);
       std::fprintf(stderr, "vornel-sim: %s wrote past its buffer (a guard byte changed)\n", call.entry->name);
       return 3;
+    }
+  }
+  if (balance) {
+    const sim::Balance held = sim::CountBalance();
+    PrintLine(BalanceLine(held));
+    if (!held.Zero()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vornel-sim: the run did not give back everything it acquired\n");
+      return 4;
     }
   }
   std::fflush(stdout);

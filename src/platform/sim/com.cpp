@@ -38,21 +38,24 @@ class SimCom : public platform::Com {
   platform::HResult CoInitialize() override { return Enter("CoInitialize", platform::kCoinitApartmentThreaded, false); }
   platform::HResult CoInitializeEx(std::uint32_t coinit) override { return Enter("CoInitializeEx", coinit, true); }
 
-  void CoUninitialize() override {
+  void CoUninitialize() noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    ThreadState& t = s.ThisThread();
+    s.BeginInfallible();
+    // A thread not yet seen has entered nothing; looking it up must not allocate here.
+    const auto found = s.threads.find(std::this_thread::get_id());
+    ThreadState* t = found == s.threads.end() ? nullptr : &found->second;
     bool unbalanced = false;
-    if (t.libraryCount > 0) {
-      --t.libraryCount;
+    if (t != nullptr && t->libraryCount > 0) {
+      --t->libraryCount;
     } else {
       // Nothing the library entered is left: this call takes away the host's own entry, or
       // does nothing at all, and either way is a fault of the caller.
       unbalanced = true;
-      ++s.comUnbalanced;
-      if (t.hostCount > 0) --t.hostCount;
+      if (t != nullptr && t->hostCount > 0) --t->hostCount;
     }
-    if (t.libraryCount + t.hostCount == 0) t.model = ComModel::None;
+    if (t != nullptr && t->libraryCount + t->hostCount == 0) t->model = ComModel::None;
+    s.Released(Held::Com, !unbalanced);
     TraceLine line("CoUninitialize");
     line.Number("hr", 0);
     if (unbalanced) line.Bool("unbalanced", true);
@@ -62,8 +65,11 @@ class SimCom : public platform::Com {
   platform::GuidResult CoCreateGuid() override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     platform::GuidResult result;
-    if (s.machine.guidFails) {
+    if (injected) {
+      result.hr = platform::kEFail;
+    } else if (s.machine.guidFails) {
       result.hr = *s.machine.guidFails;
     } else if (s.guidsHandedOut < s.machine.guidValues.size()) {
       result.hr = platform::kSOk;
@@ -90,11 +96,13 @@ class SimCom : public platform::Com {
   static platform::HResult Enter(const char* op, std::uint32_t coinit, bool traceModel) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    const platform::HResult hr = EnterApartment(s.ThisThread(), coinit);
+    const bool injected = s.BeginOperation();
+    const platform::HResult hr = injected ? platform::kEFail : EnterApartment(s.ThisThread(), coinit);
     TraceLine line(op);
     if (traceModel) line.Number("coinit", coinit);
     line.Number("hr", hr);
     s.Emit(line);
+    if (hr >= 0) s.Acquired(Held::Com);
     return hr;
   }
 };

@@ -22,9 +22,10 @@ class SimDeviceIo : public platform::DeviceIo {
   std::optional<platform::Handle> CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t share) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     std::optional<platform::Handle> handle;
     for (const DeviceModel& device : s.machine.devices) {
-      if (!reader::SameName(device.name, name) || !Opens(device, access)) continue;
+      if (injected || !reader::SameName(device.name, name) || !Opens(device, access)) continue;
       HandleEntry entry;
       entry.kind = HandleKind::Device;
       entry.name = device.name;
@@ -35,6 +36,7 @@ class SimDeviceIo : public platform::DeviceIo {
     TraceLine line("CreateFileA");
     line.Text("name", name).Number("access", access).Number("share", share).Bool("ok", handle.has_value());
     s.Emit(line);
+    if (handle) s.Acquired(Held::Device);
     return handle;
   }
 
@@ -44,7 +46,8 @@ class SimDeviceIo : public platform::DeviceIo {
     std::lock_guard<std::mutex> lock(s.mutex);
     platform::DeviceIoResult result;
     const HandleEntry* entry = s.FindHandle(device, HandleKind::Device);
-    if (entry != nullptr && outputSize <= kLargestOutput) {
+    const bool injected = s.BeginOperation();
+    if (!injected && entry != nullptr && outputSize <= kLargestOutput) {
       result = AnswerRequest(*entry->device, code, input, outputSize);
     } else if (outputSize <= kLargestOutput) {
       result.output.assign(outputSize, 0);
@@ -56,15 +59,18 @@ class SimDeviceIo : public platform::DeviceIo {
     return result;
   }
 
-  void CloseHandle(platform::Handle handle) override {
+  void CloseHandle(platform::Handle handle) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("CloseHandle");
     if (const HandleEntry* entry = s.FindHandle(handle, HandleKind::Device)) {
       line.Text("name", entry->name);
       s.handles.erase(handle);
+      s.Released(Held::Device, true);
     } else {
       line.Hex("handle", static_cast<std::uint32_t>(handle)).Bool("unknown", true);
+      s.Released(Held::Device, false);
     }
     s.Emit(line);
   }

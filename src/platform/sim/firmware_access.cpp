@@ -46,7 +46,9 @@ class SimFirmware : public platform::FirmwareAccess {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     platform::SectionResult result;
-    if (name != "\\Device\\PhysicalMemory") {
+    if (s.BeginOperation()) {
+      result.status = platform::kStatusAccessDenied;
+    } else if (name != "\\Device\\PhysicalMemory") {
       result.status = platform::kStatusObjectNameNotFound;
     } else if (!s.machine.physicalMemory.readable) {
       result.status = s.machine.physicalMemory.openStatus;
@@ -62,6 +64,7 @@ class SimFirmware : public platform::FirmwareAccess {
     TraceLine line("ZwOpenSection");
     line.Text("name", name).Number("access", access).Number("status", result.status);
     s.Emit(line);
+    if (result.section != platform::kNoHandle) s.Acquired(Held::Section);
     return result;
   }
 
@@ -69,7 +72,9 @@ class SimFirmware : public platform::FirmwareAccess {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     platform::ViewResult result;
-    if (s.FindHandle(section, HandleKind::Section) == nullptr) {
+    if (s.BeginOperation()) {
+      result.status = platform::kStatusAccessDenied;
+    } else if (s.FindHandle(section, HandleKind::Section) == nullptr) {
       result.status = kStatusInvalidHandle;
     } else if (viewSize == 0 || viewSize > kLargestView || offset + viewSize > (1ull << 32)) {
       result.status = kStatusInvalidViewSize;
@@ -84,12 +89,14 @@ class SimFirmware : public platform::FirmwareAccess {
     TraceLine line("ZwMapViewOfSection");
     line.Number("offset", static_cast<std::int64_t>(offset)).Number("viewSize", viewSize).Number("status", result.status);
     s.Emit(line);
+    if (result.status == platform::kStatusSuccess) s.Acquired(Held::View);
     return result;
   }
 
-  NtStatus ZwUnmapViewOfSection(std::uint64_t offset) override {
+  NtStatus ZwUnmapViewOfSection(std::uint64_t offset) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     NtStatus status = kStatusNotMappedView;
     for (auto view = s.views.begin(); view != s.views.end(); ++view) {
       if (offset >= view->first && offset < view->first + view->second) {
@@ -98,21 +105,25 @@ class SimFirmware : public platform::FirmwareAccess {
         break;
       }
     }
+    s.Released(Held::View, status == platform::kStatusSuccess);
     TraceLine line("ZwUnmapViewOfSection");
     line.Number("offset", static_cast<std::int64_t>(offset)).Number("status", status);
     s.Emit(line);
     return status;
   }
 
-  void CloseSection(platform::Handle section) override {
+  void CloseSection(platform::Handle section) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("CloseHandle");
     if (const HandleEntry* entry = s.FindHandle(section, HandleKind::Section)) {
       line.Text("name", entry->name);
       s.handles.erase(section);
+      s.Released(Held::Section, true);
     } else {
       line.Hex("handle", static_cast<std::uint32_t>(section)).Bool("unknown", true);
+      s.Released(Held::Section, false);
     }
     s.Emit(line);
   }
@@ -122,6 +133,7 @@ class SimFirmware : public platform::FirmwareAccess {
     std::lock_guard<std::mutex> lock(s.mutex);
     const IdePortsModel& drive = s.machine.idePorts;
     IdeState& ide = s.ide;
+    s.BeginInfallible();
     std::uint32_t value = 0;
     const bool answering = drive.present && !ide.slaveSelected;
     if (answering && port == kIdeStatusCommand) {
@@ -147,6 +159,7 @@ class SimFirmware : public platform::FirmwareAccess {
     std::lock_guard<std::mutex> lock(s.mutex);
     const IdePortsModel& drive = s.machine.idePorts;
     IdeState& ide = s.ide;
+    s.BeginInfallible();
     if (port == kIdeDriveHead) ide.slaveSelected = (value & 0x10) != 0;
     if (port == kIdeStatusCommand && drive.present && !ide.slaveSelected) {
       ide.commandActive = true;
@@ -167,7 +180,7 @@ class SimFirmware : public platform::FirmwareAccess {
     std::lock_guard<std::mutex> lock(s.mutex);
     const bool gdt = table == platform::DescriptorTable::Gdt;
     std::optional<std::uint16_t> index;
-    if (gdt ? s.machine.descriptorTables.gdtFree : s.machine.descriptorTables.ldtFree) {
+    if (!s.BeginOperation() && (gdt ? s.machine.descriptorTables.gdtFree : s.machine.descriptorTables.ldtFree)) {
       index = gdt ? kFreeGdtIndex : kFreeLdtIndex;
     }
     TraceLine line("FindFreeDescriptor");
@@ -180,24 +193,28 @@ class SimFirmware : public platform::FirmwareAccess {
   void DescriptorWrite(platform::DescriptorTable table, std::uint16_t index, const std::array<std::uint8_t, 8>& bytes) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     const auto key = std::make_pair(static_cast<int>(table), index);
     bool zero = true;
     for (const std::uint8_t b : bytes) zero = zero && b == 0;
+    bool written = false;
     if (zero) {
-      s.descriptors.erase(key);
+      if (s.descriptors.erase(key) != 0) s.Released(Held::Descriptor, true);
     } else {
-      s.descriptors[key] = bytes;
+      written = s.descriptors.emplace(key, bytes).second;
+      if (!written) s.descriptors[key] = bytes;
     }
     TraceLine line("DescriptorWrite");
-    line.Text("table", TableName(table)).Number("index", index).HexBytes("bytes", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    line.Text("table", TableName(table)).Number("index", index).HexBytes("bytes", bytes.data(), bytes.size());
     s.Emit(line);
+    if (written) s.Acquired(Held::Descriptor);
   }
 
   std::optional<std::vector<std::uint8_t>> ReadLowMemory9x(std::uint32_t address, std::uint32_t length) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::optional<std::vector<std::uint8_t>> bytes;
-    if (s.machine.physicalMemory.readable && static_cast<std::uint64_t>(address) + length <= kOneMegabyte) {
+    if (!s.BeginOperation() && s.machine.physicalMemory.readable && static_cast<std::uint64_t>(address) + length <= kOneMegabyte) {
       bytes.emplace(length);
       for (std::uint32_t i = 0; i < length; ++i) (*bytes)[i] = PhysicalByte(s.machine, static_cast<std::uint64_t>(address) + i);
     }

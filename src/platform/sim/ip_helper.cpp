@@ -29,8 +29,8 @@ struct SizedAnswer {
 };
 
 // One call of an adapter table: the natural answer for the buffer, unless the machine forces
-// the result of this call (first, or second after an overflow).
-SizedAnswer AdapterAnswer(std::size_t count, std::uint32_t bufferSize, bool& afterOverflow,
+// the result of this call (first, or second after an overflow) or the run refuses it.
+SizedAnswer AdapterAnswer(std::size_t count, std::uint32_t bufferSize, bool& afterOverflow, bool refused,
                           const std::optional<std::uint32_t>& first, const std::optional<std::uint32_t>& second) {
   SizedAnswer answer;
   const std::uint64_t needed = static_cast<std::uint64_t>(count) * kAdapterEntrySize;
@@ -43,6 +43,7 @@ SizedAnswer AdapterAnswer(std::size_t count, std::uint32_t bufferSize, bool& aft
   }
   const std::optional<std::uint32_t>& forced = afterOverflow ? second : first;
   if (forced) answer.result = *forced;
+  if (refused) answer.result = platform::kErrorNotSupported;
   if (answer.result == platform::kErrorBufferOverflow) {
     answer.requiredSize = static_cast<std::uint32_t>(std::max<std::uint64_t>(needed, kAdapterEntrySize));
   }
@@ -96,7 +97,7 @@ class SimIpHelper : public platform::IpHelper {
     std::lock_guard<std::mutex> lock(s.mutex);
     const AdaptersInfoModel& model = s.machine.adaptersInfo;
     const SizedAnswer answer = AdapterAnswer(model.adapters.size(), bufferSize, s.ThisThread().adaptersInfoAfterOverflow,
-                                             model.result, model.secondResult);
+                                             s.BeginOperation(), model.result, model.secondResult);
     platform::AdaptersInfoResult result;
     result.result = answer.result;
     result.requiredSize = answer.requiredSize;
@@ -122,12 +123,14 @@ class SimIpHelper : public platform::IpHelper {
     std::lock_guard<std::mutex> lock(s.mutex);
     const AdaptersAddressesModel& model = s.machine.adaptersAddresses;
     platform::AdaptersAddressesResult result;
+    const bool injected = s.BeginOperation();
     if (!model.available) {
       result.result = kErrorProcNotFound;
     } else {
       const bool ipv4 = family == kAfInet || family == kAfUnspec;
       const SizedAnswer answer = AdapterAnswer(ipv4 ? model.adapters.size() : 0, bufferSize,
-                                               s.ThisThread().adaptersAddressesAfterOverflow, model.result, model.secondResult);
+                                               s.ThisThread().adaptersAddressesAfterOverflow, injected, model.result,
+                                               model.secondResult);
       result.result = answer.result;
       result.requiredSize = answer.requiredSize;
       for (std::size_t i = 0; i < answer.entries; ++i) {
@@ -145,7 +148,8 @@ class SimIpHelper : public platform::IpHelper {
   platform::TcpTableResult GetTcpTable(std::uint32_t bufferSize, bool sorted) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    platform::TcpTableResult result = TcpAnswer(s.machine.tcp.rows, bufferSize, sorted, 20);
+    platform::TcpTableResult result;
+    if (!s.BeginOperation()) result = TcpAnswer(s.machine.tcp.rows, bufferSize, sorted, 20);
     Trace(s, "GetTcpTable", bufferSize, sorted, result);
     return result;
   }
@@ -158,7 +162,9 @@ class SimIpHelper : public platform::IpHelper {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     platform::TcpTableResult result;
-    if (!s.machine.tcp.extendedAvailable) {
+    if (s.BeginOperation()) {
+      // Refused: ERROR_NOT_SUPPORTED.
+    } else if (!s.machine.tcp.extendedAvailable) {
       result.result = kErrorProcNotFound;
     } else {
       result = TcpAnswer(s.machine.tcp.ownerRows, bufferSize, sorted, 24);
@@ -173,7 +179,7 @@ class SimIpHelper : public platform::IpHelper {
   static bool Lookup(const char* name, bool (*exported)(const Machine&)) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    const bool available = exported(s.machine);
+    const bool available = !s.BeginOperation() && exported(s.machine);
     TraceLine line("GetProcAddress");
     line.Text("module", "iphlpapi.dll").Text("name", name).Bool("ok", available);
     s.Emit(line);

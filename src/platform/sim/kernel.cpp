@@ -34,8 +34,9 @@ class SimKernel : public platform::KernelServices {
   std::optional<OsVersion> GetVersionExA() override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     std::optional<OsVersion> version;
-    if (s.machine.platform) {
+    if (s.machine.platform && !injected) {
       version.emplace();
       version->platformId = *s.machine.platform;
       if (*s.machine.platform == 2) {
@@ -54,7 +55,8 @@ class SimKernel : public platform::KernelServices {
   std::optional<std::string> GetSystemDirectoryA() override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    const auto& directory = s.machine.systemDirectory;
+    const bool injected = s.BeginOperation();
+    const auto directory = injected ? std::nullopt : s.machine.systemDirectory;
     TraceLine line("GetSystemDirectoryA");
     line.Bool("ok", directory.has_value());
     if (directory) line.Text("path", *directory);
@@ -65,9 +67,11 @@ class SimKernel : public platform::KernelServices {
   std::vector<std::string> GetLogicalDriveStringsA() override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     std::vector<std::string> roots;
     std::string list = "[";
     for (const VolumeModel& volume : s.machine.volumes) {
+      if (injected) break;
       if (roots.size() > 0) list += ",";
       list += QuoteBytes(volume.root);
       roots.push_back(volume.root);
@@ -82,8 +86,9 @@ class SimKernel : public platform::KernelServices {
   std::uint32_t GetDriveTypeA(const std::string& root) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     const VolumeModel* volume = FindVolume(s.machine, root);
-    const std::uint32_t type = volume ? volume->type : platform::kDriveNoRootDir;
+    const std::uint32_t type = injected ? platform::kDriveUnknown : volume ? volume->type : platform::kDriveNoRootDir;
     TraceLine line("GetDriveTypeA");
     line.Text("root", root).Number("result", type);
     s.Emit(line);
@@ -94,9 +99,10 @@ class SimKernel : public platform::KernelServices {
                                                          const VolumeInformationRequest& request) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     const VolumeModel* volume = FindVolume(s.machine, root);
     std::optional<VolumeInformation> info;
-    if (volume && !volume->volumeInfoFails && Fits(volume->label, request.labelSize) &&
+    if (!injected && volume && !volume->volumeInfoFails && Fits(volume->label, request.labelSize) &&
         Fits(volume->fileSystem, request.fileSystemNameSize)) {
       info.emplace();
       info->serialNumber = volume->serial;
@@ -120,9 +126,10 @@ class SimKernel : public platform::KernelServices {
   std::optional<std::uint64_t> GetDiskFreeSpaceExA(const std::string& directory) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     const VolumeModel* volume = VolumeOfPath(s.machine, directory);
     std::optional<std::uint64_t> total;
-    if (volume && !volume->freeSpaceFails) total = volume->totalBytes;
+    if (!injected && volume && !volume->freeSpaceFails) total = volume->totalBytes;
     TraceLine line("GetDiskFreeSpaceExA");
     line.Text("root", directory).Bool("ok", total.has_value());
     if (total) line.Number("totalBytes", static_cast<std::int64_t>(*total));
@@ -133,9 +140,10 @@ class SimKernel : public platform::KernelServices {
   std::optional<std::string> GetComputerNameA(std::uint32_t size) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     std::optional<std::string> name;
     // Windows fails (ERROR_BUFFER_OVERFLOW) when the name and its terminator do not fit.
-    if (s.machine.computerName && s.machine.computerName->size() + 1 <= size) name = s.machine.computerName;
+    if (!injected && s.machine.computerName && s.machine.computerName->size() + 1 <= size) name = s.machine.computerName;
     TraceLine line("GetComputerNameA");
     line.Number("size", size).Bool("ok", name.has_value());
     if (name) line.Text("name", *name);
@@ -149,6 +157,7 @@ class SimKernel : public platform::KernelServices {
   std::uint32_t GetCurrentProcessId() override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("GetCurrentProcessId");
     line.Number("result", s.machine.processId);
     s.Emit(line);
@@ -158,6 +167,7 @@ class SimKernel : public platform::KernelServices {
   bool IsDBCSLeadByte(std::uint8_t byte) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     const bool lead = s.machine.codePage == 936 && byte >= 0x81 && byte <= 0xFE;
     TraceLine line("IsDBCSLeadByte");
     line.Number("byte", byte).Bool("result", lead);
@@ -169,6 +179,7 @@ class SimKernel : public platform::KernelServices {
   static SystemInfo Info(const char* op, bool native) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     SystemInfo info;
     info.pageSize = s.machine.pageSize;
     info.numberOfProcessors = s.machine.processors;
@@ -186,9 +197,10 @@ class SimProcessor : public platform::Processor {
   platform::CpuidRegisters Cpuid(std::uint32_t leaf) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     platform::CpuidRegisters regs;
     const auto found = s.machine.cpuid.find(leaf);
-    if (found != s.machine.cpuid.end()) regs = {found->second[0], found->second[1], found->second[2], found->second[3]};
+    if (!injected && found != s.machine.cpuid.end()) regs = {found->second[0], found->second[1], found->second[2], found->second[3]};
     TraceLine line("CPUID");
     line.Hex("leaf", leaf).Hex("eax", regs.eax).Hex("ebx", regs.ebx).Hex("ecx", regs.ecx).Hex("edx", regs.edx);
     s.Emit(line);

@@ -103,7 +103,9 @@ class SimLibraries : public platform::DynamicLibraries {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::optional<platform::Handle> handle;
-    if (const SystemModule* module = FindSystemModule(s.machine, path, false)) {
+    if (s.BeginOperation()) {
+      // Refused: nothing loads.
+    } else if (const SystemModule* module = FindSystemModule(s.machine, path, false)) {
       handle = ModuleHandle(s, module->name);
     } else if (FindsCompanion(s.machine, path)) {
       handle = ModuleHandle(s, CompanionPath(s.machine));
@@ -112,6 +114,7 @@ class SimLibraries : public platform::DynamicLibraries {
     TraceLine line("LoadLibraryA");
     line.Text("name", path).Bool("ok", handle.has_value());
     s.Emit(line);
+    if (handle) s.Acquired(Held::Library);
     return handle;
   }
 
@@ -119,7 +122,9 @@ class SimLibraries : public platform::DynamicLibraries {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::optional<platform::Handle> handle;
-    if (const SystemModule* module = FindSystemModule(s.machine, name, true)) {
+    if (s.BeginOperation()) {
+      // Refused: not found.
+    } else if (const SystemModule* module = FindSystemModule(s.machine, name, true)) {
       handle = ModuleHandle(s, module->name);
     } else if (FindsCompanion(s.machine, name)) {
       const auto found = s.modules.find(CompanionPath(s.machine));
@@ -136,7 +141,8 @@ class SimLibraries : public platform::DynamicLibraries {
     std::lock_guard<std::mutex> lock(s.mutex);
     std::optional<platform::Handle> proc;
     const HandleEntry* entry = s.FindHandle(module, HandleKind::Module);
-    if (entry != nullptr && Exports(s.machine, entry->name, name)) {
+    const bool injected = s.BeginOperation();
+    if (!injected && entry != nullptr && Exports(s.machine, entry->name, name)) {
       const auto key = std::make_pair(module, name);
       const auto found = s.procs.find(key);
       if (found != s.procs.end()) {
@@ -156,24 +162,32 @@ class SimLibraries : public platform::DynamicLibraries {
     return proc;
   }
 
-  void FreeLibrary(platform::Handle module) override {
+  void FreeLibrary(platform::Handle module) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("FreeLibrary");
     const HandleEntry* entry = s.FindHandle(module, HandleKind::Module);
-    line.Text("name", entry ? entry->name : std::string("unknown"));
+    if (entry != nullptr) {
+      line.Text("name", entry->name);
+    } else {
+      line.Text("name", "unknown");
+    }
     auto count = s.loadCounts.find(module);
-    if (count != s.loadCounts.end() && count->second > 0) {
+    const bool loaded = count != s.loadCounts.end() && count->second > 0;
+    if (loaded) {
       if (--count->second == 0) s.loadCounts.erase(count);
     } else {
       line.Bool("unbalanced", true);
     }
+    s.Released(Held::Library, loaded);
     s.Emit(line);
   }
 
   void CallBufferEntry(platform::Handle entry, char* buffer) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("CallEntry");
     const HandleEntry* proc = s.FindHandle(entry, HandleKind::Proc);
     const std::string companion = CompanionPath(s.machine);
@@ -209,7 +223,8 @@ class SimLibraries : public platform::DynamicLibraries {
   static std::optional<std::string> Directory(const char* which, std::optional<std::string> (*pick)(const Machine&)) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::optional<std::string> directory = pick(s.machine);
+    const bool injected = s.BeginOperation();
+    std::optional<std::string> directory = injected ? std::nullopt : pick(s.machine);
     TraceLine line("GetModuleFileNameA");
     line.Text("module", which).Bool("ok", directory.has_value());
     if (directory) line.Text("directory", *directory);
@@ -223,8 +238,9 @@ class SimResources : public platform::HostResources {
   std::optional<std::vector<std::uint8_t>> FindResourceA(const std::string& name, std::uint32_t type) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     std::optional<std::vector<std::uint8_t>> bytes;
-    if (s.machine.hostConfig && reader::SameName(name, "VORNEL_INI") && type == 23) bytes = s.machine.hostConfig;
+    if (!injected && s.machine.hostConfig && reader::SameName(name, "VORNEL_INI") && type == 23) bytes = s.machine.hostConfig;
     TraceLine line("FindResourceA");
     line.Text("name", name).Number("type", type).Bool("ok", bytes.has_value());
     if (bytes) line.Number("size", static_cast<std::int64_t>(bytes->size()));

@@ -37,7 +37,8 @@ class SimRegistry : public platform::Registry {
                                                 std::uint32_t access) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::uint32_t error = platform::kErrorSuccess;
+    const bool injected = s.BeginOperation();
+    std::uint32_t error = injected ? kErrorAccessDenied : platform::kErrorSuccess;
     std::optional<platform::Handle> handle;
     std::string parentName = "HKEY_LOCAL_MACHINE";
     std::string base;
@@ -70,6 +71,7 @@ class SimRegistry : public platform::Registry {
     line.Text("parent", parentName).Text("path", path).Number("access", access).Bool("ok", handle.has_value());
     if (!handle) line.Number("error", error);
     s.Emit(line);
+    if (handle) s.Acquired(Held::Key);
     return handle;
   }
 
@@ -77,10 +79,13 @@ class SimRegistry : public platform::Registry {
                                            std::uint32_t bufferSize) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     platform::RegistryValue result;
     const HandleEntry* entry = key == platform::kLocalMachineKey ? nullptr : s.FindHandle(key, HandleKind::RegistryKey);
     const RegistryValueModel* value = nullptr;
-    if (key == platform::kLocalMachineKey || entry != nullptr) {
+    if (injected) {
+      result.status = kErrorAccessDenied;
+    } else if (key == platform::kLocalMachineKey || entry != nullptr) {
       const std::string path = entry ? reader::UpperAscii(entry->name) : std::string();
       const auto found = s.registryKeys.find(path);
       if (found != s.registryKeys.end() && found->second != nullptr) {
@@ -112,17 +117,20 @@ class SimRegistry : public platform::Registry {
     return result;
   }
 
-  void RegCloseKey(platform::Handle key) override {
+  void RegCloseKey(platform::Handle key) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("RegCloseKey");
     if (key == platform::kLocalMachineKey) {
       line.Text("path", "HKEY_LOCAL_MACHINE");
     } else if (const HandleEntry* entry = s.FindHandle(key, HandleKind::RegistryKey)) {
       line.Text("path", entry->name);
       s.handles.erase(key);
+      s.Released(Held::Key, true);
     } else {
       line.Hex("handle", static_cast<std::uint32_t>(key)).Number("error", kErrorInvalidHandle);
+      s.Released(Held::Key, false);
     }
     s.Emit(line);
   }

@@ -4,6 +4,7 @@
 // the default machine of the machine-file format (docs/simulated-machine.md).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,31 @@ struct OpenResources {
   int descriptors = 0;     // descriptor-table entries written and not zeroed again
 };
 OpenResources CountOpenResources();
+
+// The whole run's balance, as `vornel-sim --balance` prints it: for each kind, what was
+// acquired and not released, less the releases of nothing held (so an extra release shows as
+// well as a leak). All zero when the library gave back exactly what it took.
+struct Balance {
+  int handles = 0;      // device handles (CreateFileA / CloseHandle)
+  int keys = 0;         // registry keys
+  int libraries = 0;    // LoadLibraryA / FreeLibrary
+  int com = 0;          // COM apartment entries / CoUninitialize
+  int objects = 0;      // COM objects referenced / Release
+  int sockets = 0;      // WSAStartup / WSACleanup
+  int sections = 0;     // physical-memory sections
+  int views = 0;        // mapped views
+  int descriptors = 0;  // descriptor-table entries written and not zeroed again
+  bool Zero() const {
+    return handles == 0 && keys == 0 && libraries == 0 && com == 0 && objects == 0 && sockets == 0 &&
+           sections == 0 && views == 0 && descriptors == 0;
+  }
+};
+Balance CountBalance();
+
+// Fault injection: the `operation`-th platform operation (counting from 1, in
+// trace order since Install, releases included) fails as that operation fails when Windows
+// refuses it. Install clears it; 0 chooses none.
+void FailOperation(std::uint64_t operation);
 
 // Installs a machine for one scope and the default machine again when it ends.
 class ScopedMachine {

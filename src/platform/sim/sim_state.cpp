@@ -1,5 +1,9 @@
-// The simulated machine's state, its installation and the trace output.
+// The simulated machine's state, its installation, fault injection, the ledger of what the
+// library holds, and the trace output.
 #include "platform/sim/sim_state.h"
+
+#include <cstring>
+#include <utility>
 
 #include "platform/sim/reader_support.h"
 
@@ -19,7 +23,10 @@ void State::Reset(Machine model, TraceSink sink) {
   securitySet = false;
   locatorsCreated = 0;
   socketStartups = 0;
-  comUnbalanced = 0;
+  m_operations = 0;
+  m_failAt = 0;
+  m_injecting = false;
+  m_ledger = Ledger{};
   modules.clear();
   procs.clear();
   loadCounts.clear();
@@ -65,33 +72,62 @@ ThreadState& State::ThisThread() {
   return threads.emplace(id, fresh).first->second;
 }
 
-void State::Emit(const TraceLine& line) {
-  if (!m_sink) return;
-  std::string text = line.Finish();
-  if (line.Op() == "PortIn") {
-    if (m_pendingCount > 0 && text == m_pending) {
-      ++m_pendingCount;
+bool State::BeginOperation() noexcept {
+  m_injecting = ++m_operations == m_failAt;
+  return m_injecting;
+}
+
+void State::BeginInfallible() noexcept {
+  ++m_operations;
+  m_injecting = false;
+}
+
+void State::Released(Held what, bool wasHeld) noexcept {
+  const auto index = static_cast<std::size_t>(what);
+  if (wasHeld && m_ledger.held[index] > 0) {
+    --m_ledger.held[index];
+  } else {
+    ++m_ledger.unbalanced[index];
+  }
+}
+
+void State::Emit(const TraceLine& line) noexcept {
+  const bool injected = std::exchange(m_injecting, false);
+  if (!m_sink || line.Lost()) return;
+  try {
+    std::string text = line.Finish();
+    if (injected) text.insert(text.size() - 1, ",\"injected\":true");
+    if (std::strcmp(line.Op(), "PortIn") == 0) {
+      if (m_pendingCount > 0 && text == m_pending) {
+        ++m_pendingCount;
+        return;
+      }
+      FlushPending();
+      m_pending = std::move(text);
+      m_pendingCount = 1;
       return;
     }
     FlushPending();
-    m_pending = std::move(text);
-    m_pendingCount = 1;
-    return;
+    m_sink(text);
+  } catch (...) {
+    // No memory for the line: the trace goes without it, the operation stands.
   }
-  FlushPending();
-  m_sink(text);
 }
 
-void State::FlushPending() {
+void State::FlushPending() noexcept {
   if (m_pendingCount == 0 || !m_sink) {
     m_pendingCount = 0;
     return;
   }
-  std::string text = std::move(m_pending);
-  if (m_pendingCount > 1) text.insert(text.size() - 1, ",\"count\":" + std::to_string(m_pendingCount));
+  try {
+    std::string text = std::move(m_pending);
+    if (m_pendingCount > 1) text.insert(text.size() - 1, ",\"count\":" + std::to_string(m_pendingCount));
+    m_pendingCount = 0;
+    m_sink(text);
+  } catch (...) {
+    m_pendingCount = 0;
+  }
   m_pending.clear();
-  m_pendingCount = 0;
-  m_sink(text);
 }
 
 State& TheState() {
@@ -119,30 +155,52 @@ void FlushTrace() {
   state.FlushPending();
 }
 
-OpenResources CountOpenResources() {
+void FailOperation(std::uint64_t operation) {
   auto& state = detail::TheState();
   std::lock_guard<std::mutex> lock(state.mutex);
+  state.FailAt(operation);
+}
+
+OpenResources CountOpenResources() {
+  using detail::Held;
+  auto& state = detail::TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const detail::Ledger& ledger = state.Holdings();
+  const auto held = [&](Held what) { return ledger.held[static_cast<std::size_t>(what)]; };
   OpenResources open;
-  for (const auto& [handle, entry] : state.handles) {
-    switch (entry.kind) {
-      case detail::HandleKind::RegistryKey: ++open.registryKeys; break;
-      case detail::HandleKind::Device: ++open.devices; break;
-      case detail::HandleKind::Locator:
-      case detail::HandleKind::Services:
-      case detail::HandleKind::Enumerator:
-      case detail::HandleKind::WmiObject: ++open.wmiInterfaces; break;
-      case detail::HandleKind::Section: ++open.sections; break;
-      case detail::HandleKind::Module:
-      case detail::HandleKind::Proc: break;
-    }
-  }
-  for (const auto& [module, count] : state.loadCounts) open.libraries += count;
-  for (const auto& [id, thread] : state.threads) open.comEntries += thread.libraryCount;
-  open.comUnbalanced = state.comUnbalanced;
-  open.socketStartups = state.socketStartups;
-  open.mappedViews = static_cast<int>(state.views.size());
-  open.descriptors = static_cast<int>(state.descriptors.size());
+  open.registryKeys = held(Held::Key);
+  open.devices = held(Held::Device);
+  open.libraries = held(Held::Library);
+  open.wmiInterfaces = held(Held::Object);
+  open.sections = held(Held::Section);
+  open.comEntries = held(Held::Com);
+  open.comUnbalanced = ledger.unbalanced[static_cast<std::size_t>(Held::Com)];
+  open.socketStartups = held(Held::Socket);
+  open.mappedViews = held(Held::View);
+  open.descriptors = held(Held::Descriptor);
   return open;
+}
+
+Balance CountBalance() {
+  using detail::Held;
+  auto& state = detail::TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const detail::Ledger& ledger = state.Holdings();
+  const auto net = [&](Held what) {
+    const auto index = static_cast<std::size_t>(what);
+    return ledger.held[index] - ledger.unbalanced[index];
+  };
+  Balance balance;
+  balance.handles = net(Held::Device);
+  balance.keys = net(Held::Key);
+  balance.libraries = net(Held::Library);
+  balance.com = net(Held::Com);
+  balance.objects = net(Held::Object);
+  balance.sockets = net(Held::Socket);
+  balance.sections = net(Held::Section);
+  balance.views = net(Held::View);
+  balance.descriptors = net(Held::Descriptor);
+  return balance;
 }
 
 }  // namespace vornel::sim

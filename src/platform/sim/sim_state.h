@@ -1,6 +1,7 @@
 // The running state of the simulated machine: the installed model, the handles the library
-// holds, per-thread COM state, counters, and the trace. One mutex guards all of it; every
-// platform operation holds it from its start until its trace line is written.
+// holds, per-thread COM state, the fault chosen for this run, the ledger of what the library
+// holds, and the trace. One mutex guards all of it; every platform operation holds it from
+// its start until its trace line is written.
 #pragma once
 
 #include <array>
@@ -47,6 +48,15 @@ struct IdeState {
   std::size_t wordIndex = 0;
 };
 
+// What the library can acquire and must give back; one count each in the ledger.
+enum class Held { Device, Key, Library, Com, Object, Socket, Section, View, Descriptor, Count };
+
+// The counts of the ledger: acquired and not yet released, and releases of nothing held.
+struct Ledger {
+  std::array<int, static_cast<std::size_t>(Held::Count)> held{};
+  std::array<int, static_cast<std::size_t>(Held::Count)> unbalanced{};
+};
+
 class State {
  public:
   std::mutex mutex;
@@ -64,7 +74,6 @@ class State {
   bool securitySet = false;
   std::uint32_t locatorsCreated = 0;
   int socketStartups = 0;
-  int comUnbalanced = 0;
   std::map<std::string, platform::Handle> modules;  // canonical module name -> its handle
   std::map<std::pair<platform::Handle, std::string>, platform::Handle> procs;
   std::map<platform::Handle, int> loadCounts;  // LoadLibraryA not yet matched by FreeLibrary
@@ -74,18 +83,38 @@ class State {
 
   void Reset(Machine model, TraceSink sink);
 
+  // Every platform operation starts with one of these two, with the machine locked. The
+  // first counts the operation and answers whether it is the one the run chose to fail
+  // (--fail-at); its trace line then says "injected". Releases, and the few operations that
+  // cannot fail on Windows, count with the second and never fail.
+  bool BeginOperation() noexcept;
+  void BeginInfallible() noexcept;
+  void FailAt(std::uint64_t operation) noexcept { m_failAt = operation; }
+
+  // The ledger, the one place where acquisitions are counted: an acquisition once it has
+  // succeeded (after everything in its operation that could still throw), a release once it
+  // has happened; a release of something the library did not hold counts as unbalanced.
+  void Acquired(Held what) noexcept { ++m_ledger.held[static_cast<std::size_t>(what)]; }
+  void Released(Held what, bool wasHeld) noexcept;
+  const Ledger& Holdings() const noexcept { return m_ledger; }
+
   platform::Handle AddHandle(HandleEntry entry);
   HandleEntry* FindHandle(platform::Handle handle, HandleKind kind);
   ThreadState& ThisThread();
 
   // Hands the line to the sink; identical consecutive PortIn lines are held back and counted.
-  void Emit(const TraceLine& line);
-  void FlushPending();
+  // Never throws: a line that cannot be built (no memory) is left out of the trace.
+  void Emit(const TraceLine& line) noexcept;
+  void FlushPending() noexcept;
 
  private:
   TraceSink m_sink;
   std::string m_pending;
   std::int64_t m_pendingCount = 0;
+  std::uint64_t m_operations = 0;  // operations begun since the machine was installed
+  std::uint64_t m_failAt = 0;      // the operation to fail; 0: none
+  bool m_injecting = false;        // the operation under way is the failed one
+  Ledger m_ledger;
 };
 
 State& TheState();

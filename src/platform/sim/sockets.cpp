@@ -10,29 +10,36 @@ namespace {
 constexpr int kWsaNotInitialised = 10093;
 constexpr int kWsaEFault = 10014;
 constexpr int kWsaHostNotFound = 11001;
+constexpr int kWsaENetDown = 10050;
 
 class SimSockets : public platform::Sockets {
  public:
   bool WSAStartup(std::uint16_t version) override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    const bool ok = s.machine.sockets.startup;
-    if (ok) ++s.socketStartups;
+    const bool ok = !s.BeginOperation() && s.machine.sockets.startup;
     TraceLine line("WSAStartup");
     line.Text("version", std::to_string(version & 0xFF) + "." + std::to_string(version >> 8)).Bool("ok", ok);
     s.Emit(line);
+    if (ok) {
+      ++s.socketStartups;
+      s.Acquired(Held::Socket);
+    }
     return ok;
   }
 
-  void WSACleanup() override {
+  void WSACleanup() noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("WSACleanup");
-    if (s.socketStartups > 0) {
+    const bool started = s.socketStartups > 0;
+    if (started) {
       --s.socketStartups;
     } else {
       line.Bool("unbalanced", true);
     }
+    s.Released(Held::Socket, started);
     s.Emit(line);
   }
 
@@ -42,7 +49,9 @@ class SimSockets : public platform::Sockets {
     std::optional<std::string> name;
     int error = 0;
     const auto& hostname = s.machine.sockets.hostname;
-    if (s.socketStartups == 0) {
+    if (s.BeginOperation()) {
+      error = kWsaENetDown;
+    } else if (s.socketStartups == 0) {
       error = kWsaNotInitialised;
     } else if (!hostname) {
       error = kWsaEFault;
@@ -65,7 +74,9 @@ class SimSockets : public platform::Sockets {
     std::optional<std::vector<std::uint32_t>> addresses;
     int error = 0;
     const SocketsModel& model = s.machine.sockets;
-    if (s.socketStartups == 0) {
+    if (s.BeginOperation()) {
+      error = kWsaENetDown;
+    } else if (s.socketStartups == 0) {
       error = kWsaNotInitialised;
     } else if (!model.addresses || !model.hostname || !reader::SameName(*model.hostname, name)) {
       error = kWsaHostNotFound;

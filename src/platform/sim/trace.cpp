@@ -48,49 +48,58 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
-TraceLine::TraceLine(const char* op) : m_op(op) { m_text = "{\"op\":" + QuoteBytes(m_op); }
+TraceLine::TraceLine(const char* op) noexcept : m_op(op) {
+  try {
+    m_text = "{\"op\":" + QuoteBytes(std::string(op));
+  } catch (...) {
+    m_lost = true;
+  }
+}
 
-TraceLine& TraceLine::Field(const char* field) {
-  m_text += ",";
-  m_text += QuoteBytes(field);
-  m_text += ":";
+template <typename Write>
+TraceLine& TraceLine::Add(const char* field, Write write) noexcept {
+  if (m_lost) return *this;
+  try {
+    m_text += ",";
+    m_text += QuoteBytes(std::string(field));
+    m_text += ":";
+    write(m_text);
+  } catch (...) {
+    m_lost = true;
+  }
   return *this;
 }
 
-TraceLine& TraceLine::Text(const char* field, const std::string& bytes) {
-  Field(field);
-  m_text += QuoteBytes(bytes);
-  return *this;
+TraceLine& TraceLine::Text(const char* field, const std::string& bytes) noexcept {
+  return Add(field, [&](std::string& out) { out += QuoteBytes(bytes); });
 }
 
-TraceLine& TraceLine::Number(const char* field, std::int64_t value) {
-  Field(field);
-  m_text += std::to_string(value);
-  return *this;
+TraceLine& TraceLine::Text(const char* field, const char* text) noexcept {
+  return Add(field, [&](std::string& out) { out += QuoteBytes(std::string(text)); });
 }
 
-TraceLine& TraceLine::Bool(const char* field, bool value) {
-  Field(field);
-  m_text += value ? "true" : "false";
-  return *this;
+TraceLine& TraceLine::Number(const char* field, std::int64_t value) noexcept {
+  return Add(field, [&](std::string& out) { out += std::to_string(value); });
 }
 
-TraceLine& TraceLine::Hex(const char* field, std::uint32_t value) {
-  Field(field);
-  m_text += "\"" + Hex32(value) + "\"";
-  return *this;
+TraceLine& TraceLine::Bool(const char* field, bool value) noexcept {
+  return Add(field, [&](std::string& out) { out += value ? "true" : "false"; });
 }
 
-TraceLine& TraceLine::HexBytes(const char* field, const std::vector<std::uint8_t>& bytes) {
-  Field(field);
-  m_text += "\"" + LowerHex(bytes) + "\"";
-  return *this;
+TraceLine& TraceLine::Hex(const char* field, std::uint32_t value) noexcept {
+  return Add(field, [&](std::string& out) { out += "\"" + Hex32(value) + "\""; });
 }
 
-TraceLine& TraceLine::Json(const char* field, const std::string& json) {
-  Field(field);
-  m_text += json;
-  return *this;
+TraceLine& TraceLine::HexBytes(const char* field, const std::vector<std::uint8_t>& bytes) noexcept {
+  return Add(field, [&](std::string& out) { out += "\"" + LowerHex(bytes) + "\""; });
+}
+
+TraceLine& TraceLine::HexBytes(const char* field, const std::uint8_t* bytes, std::size_t size) noexcept {
+  return Add(field, [&](std::string& out) { out += "\"" + LowerHex(bytes, size) + "\""; });
+}
+
+TraceLine& TraceLine::Json(const char* field, const std::string& json) noexcept {
+  return Add(field, [&](std::string& out) { out += json; });
 }
 
 }  // namespace vornel::sim

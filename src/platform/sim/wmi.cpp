@@ -64,8 +64,11 @@ class SimWmi : public platform::Wmi {
   HResult CoInitializeSecurity() override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const bool injected = s.BeginOperation();
     HResult hr = platform::kSOk;
-    if (s.ThisThread().model == ComModel::None) {
+    if (injected) {
+      hr = platform::kEFail;
+    } else if (s.ThisThread().model == ComModel::None) {
       hr = kCoENotInitialized;
     } else if (s.securitySet) {
       hr = kRpcETooLate;  // the process security is set once
@@ -82,8 +85,11 @@ class SimWmi : public platform::Wmi {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     InterfaceResult result;
+    const bool injected = s.BeginOperation();
     const std::uint32_t attempt = ++s.locatorsCreated;
-    if (s.ThisThread().model == ComModel::None) {
+    if (injected) {
+      result.hr = platform::kEFail;
+    } else if (s.ThisThread().model == ComModel::None) {
       result.hr = kCoENotInitialized;
     } else if (s.machine.wmi.connect == WmiConnectStage::CoCreateInstance && attempt > s.machine.wmi.connectFailuresFirst) {
       result.hr = kRegDbEClassNotReg;
@@ -97,6 +103,7 @@ class SimWmi : public platform::Wmi {
     TraceLine line("CoCreateInstance");
     line.Text("clsid", "WbemLocator").Number("hr", result.hr).Bool("interface", result.object != platform::kNoHandle);
     s.Emit(line);
+    if (result.object != platform::kNoHandle) s.Acquired(Held::Object);
     return result;
   }
 
@@ -106,7 +113,9 @@ class SimWmi : public platform::Wmi {
     InterfaceResult result;
     const HandleEntry* entry = s.FindHandle(locator, HandleKind::Locator);
     const WmiConnectStage stage = s.machine.wmi.connect;
-    if (entry == nullptr) {
+    if (s.BeginOperation()) {
+      result.hr = platform::kEFail;
+    } else if (entry == nullptr) {
       result.hr = kWbemEInvalidParameter;
     } else if (!reader::SameName(nameSpace, "ROOT\\CIMV2")) {
       result.hr = kWbemEInvalidNamespace;
@@ -124,6 +133,7 @@ class SimWmi : public platform::Wmi {
     TraceLine line("ConnectServer");
     line.Text("namespace", nameSpace).Number("hr", result.hr).Bool("interface", result.object != platform::kNoHandle);
     s.Emit(line);
+    if (result.object != platform::kNoHandle) s.Acquired(Held::Object);
     return result;
   }
 
@@ -131,7 +141,9 @@ class SimWmi : public platform::Wmi {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     HResult hr = platform::kSOk;
-    if (s.FindHandle(services, HandleKind::Services) == nullptr) {
+    if (s.BeginOperation()) {
+      hr = platform::kEFail;
+    } else if (s.FindHandle(services, HandleKind::Services) == nullptr) {
       hr = kWbemEInvalidParameter;
     } else if (s.machine.wmi.connect == WmiConnectStage::CoSetProxyBlanket) {
       hr = kEAccessDenied;
@@ -151,7 +163,9 @@ class SimWmi : public platform::Wmi {
     InterfaceResult result;
     const auto found = s.machine.wmi.queries.find(query);
     const WmiQueryModel* model = found == s.machine.wmi.queries.end() ? nullptr : &found->second;
-    if (s.FindHandle(services, HandleKind::Services) == nullptr) {
+    if (s.BeginOperation()) {
+      result.hr = platform::kEFail;
+    } else if (s.FindHandle(services, HandleKind::Services) == nullptr) {
       result.hr = kWbemEInvalidParameter;
     } else if (!reader::SameName(language, "WQL")) {
       result.hr = kWbemEInvalidQueryType;
@@ -170,6 +184,7 @@ class SimWmi : public platform::Wmi {
     line.Text("language", language).Text("query", query).Number("flags", flags).Number("hr", result.hr);
     line.Bool("enumerator", result.object != platform::kNoHandle);
     s.Emit(line);
+    if (result.object != platform::kNoHandle) s.Acquired(Held::Object);
     return result;
   }
 
@@ -179,7 +194,9 @@ class SimWmi : public platform::Wmi {
     platform::WmiNextResult result;
     HandleEntry* entry = s.FindHandle(enumerator, HandleKind::Enumerator);
     const WmiObjectModel* object = nullptr;
-    if (entry == nullptr) {
+    if (s.BeginOperation()) {
+      result.hr = platform::kEFail;
+    } else if (entry == nullptr) {
       result.hr = kWbemEInvalidParameter;
     } else {
       const WmiQueryModel* query = entry->query;
@@ -204,6 +221,7 @@ class SimWmi : public platform::Wmi {
     TraceLine line("Next");
     line.Number("timeout", timeout).Number("hr", result.hr).Bool("object", result.object != platform::kNoHandle);
     s.Emit(line);
+    if (result.object != platform::kNoHandle) s.Acquired(Held::Object);
     return result;
   }
 
@@ -213,7 +231,9 @@ class SimWmi : public platform::Wmi {
     platform::WmiPropertyResult result;
     const HandleEntry* entry = s.FindHandle(object, HandleKind::WmiObject);
     const WmiPropertyModel* model = nullptr;
-    if (entry == nullptr) {
+    if (s.BeginOperation()) {
+      result.hr = platform::kEFail;
+    } else if (entry == nullptr) {
       result.hr = kWbemEInvalidParameter;
     } else {
       for (const auto& [name, p] : entry->object->properties) {
@@ -234,9 +254,10 @@ class SimWmi : public platform::Wmi {
     return result;
   }
 
-  void Release(platform::Handle object) override {
+  void Release(platform::Handle object) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.BeginInfallible();
     TraceLine line("Release");
     const auto found = s.handles.find(object);
     if (found != s.handles.end() && (found->second.kind == HandleKind::Locator || found->second.kind == HandleKind::Services ||
@@ -244,8 +265,10 @@ class SimWmi : public platform::Wmi {
                                      found->second.kind == HandleKind::WmiObject)) {
       line.Text("object", KindName(found->second.kind));
       s.handles.erase(found);
+      s.Released(Held::Object, true);
     } else {
       line.Text("object", "unknown");
+      s.Released(Held::Object, false);
     }
     s.Emit(line);
   }
