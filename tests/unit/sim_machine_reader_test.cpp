@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/sim/device_answers.h"
+#include "platform/sim/json.h"
 #include "platform/sim/sim.h"
 
 namespace vornel::sim {
@@ -212,6 +213,33 @@ TEST(SimMachineReaderTest, MachineFileThatCannotBeRead) {
   const MachineResult result = LoadMachineFile("/nonexistent/machine.json");
   EXPECT_FALSE(result.machine.has_value());
   EXPECT_EQ("/nonexistent/machine.json: cannot be read", result.error);
+}
+
+// Names given twice are found without comparing every name with every other: the work of
+// reading keys, devices and properties grows as n log n, not n squared. Counted in name
+// comparisons rather than timed; thirty-two times the names may take at most a hundred
+// times the comparisons (n log n gives about 47, n squared 1024).
+TEST(SimMachineReaderTest, ManyNamesReadInNearLinearWork) {
+  const auto comparisonsFor = [](int count) {
+    std::string registry, devices, properties;
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      registry += (i ? "," : "") + std::string("\"SOFTWARE\\\\K") + n + "\": {\"A" + n + "\": {\"dword\": 1}, \"B\": {\"sz\": \"x\"}}";
+      devices += (i ? "," : "") + std::string("\"\\\\\\\\.\\\\PhysicalDrive") + n + "\": {}";
+      properties += (i ? "," : "") + std::string("\"P") + n + "\": {\"int\": 1}";
+    }
+    const std::string text = "{\"registry\": {" + registry + "}, \"devices\": {" + devices +
+                             "}, \"wmi\": {\"queries\": {\"q\": {\"objects\": [{" + properties + "}]}}}}";
+    const std::uint64_t before = json::NameSet::Comparisons();
+    const MachineResult result = ParseMachine(text);
+    EXPECT_TRUE(result.machine.has_value()) << result.error;
+    if (result.machine) EXPECT_EQ(static_cast<std::size_t>(count), result.machine->registry.size());
+    return json::NameSet::Comparisons() - before;
+  };
+  const std::uint64_t small = comparisonsFor(2000);
+  const std::uint64_t large = comparisonsFor(64000);
+  EXPECT_GT(small, 0u);
+  EXPECT_LT(large, 100 * small) << small << " comparisons for 2000 names of each kind, " << large << " for 64000";
 }
 
 }  // namespace

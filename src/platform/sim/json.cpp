@@ -3,6 +3,7 @@
 // the stack.
 #include "platform/sim/json.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vornel::sim::json {
@@ -100,6 +101,7 @@ class Parser {
       ++m_pos;
       return true;
     }
+    NameSet names;
     for (;;) {
       SkipSpace();
       if (Peek() != '"') return Fail("expected a field name in double quotes");
@@ -111,7 +113,7 @@ class Parser {
         m_pos = keyPos;
         return Fail("a field name holds a character above U+00FF");
       }
-      if (out.Find(key) != nullptr) {
+      if (!names.Insert(key)) {
         m_pos = keyPos;
         return Fail("duplicate field \"" + key + "\"");
       }
@@ -302,6 +304,26 @@ class Parser {
 };
 
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_nameComparisons{0};
+}  // namespace
+
+bool NameSet::Counted::operator()(const std::string& a, const std::string& b) const {
+  g_nameComparisons.fetch_add(1, std::memory_order_relaxed);
+  return a < b;
+}
+
+bool NameSet::Insert(const std::string& name) {
+  if (m_comparison == Case::Exact) return m_names.insert(name).second;
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return m_names.insert(std::move(folded)).second;
+}
+
+std::uint64_t NameSet::Comparisons() { return g_nameComparisons.load(std::memory_order_relaxed); }
 
 const Value* Value::Find(const std::string& key) const {
   for (const auto& member : object) {

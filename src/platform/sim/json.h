@@ -3,13 +3,35 @@
 // the machine-file reader can reject it naming the field. Numbers keep their literal text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vornel::sim::json {
+
+// The names seen so far in one object or list, for the checks against a name given twice.
+// Lookups take logarithmic time, so a file with a hundred thousand registry keys reads in
+// time proportional to its size. Every comparison of two names is counted (process-wide),
+// so a test can show that growth without timing anything.
+class NameSet {
+ public:
+  enum class Case { Exact, IgnoreAscii };  // IgnoreAscii: as Windows compares names
+  explicit NameSet(Case comparison = Case::Exact) : m_comparison(comparison) {}
+  // False when the name (or, ignoring case, one like it) is already in the set.
+  bool Insert(const std::string& name);
+  static std::uint64_t Comparisons();
+
+ private:
+  struct Counted {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  Case m_comparison;
+  std::set<std::string, Counted> m_names;
+};
 
 struct Value {
   enum class Type { Null, Bool, Number, String, Array, Object };

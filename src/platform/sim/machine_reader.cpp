@@ -166,22 +166,20 @@ RegistryValueModel ReadRegistryValue(const Value& value, const std::string& path
 
 void ReadRegistry(const Value& value, const std::string& path, std::vector<RegistryKeyModel>& keys) {
   if (!value.Is(Value::Type::Object)) Fail(path, "expected an object of key path -> values");
+  json::NameSet keyPaths(json::NameSet::Case::IgnoreAscii);
   for (const auto& [keyPath, values] : value.object) {
     const std::string at = Key(path, keyPath);
     if (keyPath.empty() || keyPath.front() == '\\' || keyPath.back() == '\\' || keyPath.find("\\\\") != std::string::npos) {
       Fail(at, "expected a key path such as HARDWARE\\DESCRIPTION\\System");
     }
-    for (const auto& earlier : keys) {
-      if (SameName(earlier.path, keyPath)) Fail(at, "the key is given twice (names ignore case)");
-    }
+    if (!keyPaths.Insert(keyPath)) Fail(at, "the key is given twice (names ignore case)");
     if (!values.Is(Value::Type::Object)) Fail(at, "expected an object of value name -> value");
     RegistryKeyModel key;
     key.path = keyPath;
+    json::NameSet valueNames(json::NameSet::Case::IgnoreAscii);
     for (const auto& [valueName, v] : values.object) {
       const std::string vp = Key(at, valueName);
-      for (const auto& earlier : key.values) {
-        if (SameName(earlier.first, valueName)) Fail(vp, "the value is given twice (names ignore case)");
-      }
+      if (!valueNames.Insert(valueName)) Fail(vp, "the value is given twice (names ignore case)");
       key.values.emplace_back(valueName, ReadRegistryValue(v, vp));
     }
     keys.push_back(std::move(key));

@@ -100,11 +100,10 @@ IdentifyModel ReadIdentify(const Value& value, const std::string& path) {
 
 void ReadDevices(const Value& value, const std::string& path, std::vector<DeviceModel>& devices) {
   if (!value.Is(Value::Type::Object)) Fail(path, "expected an object of device name -> device");
+  json::NameSet deviceNames(json::NameSet::Case::IgnoreAscii);
   for (const auto& [deviceName, v] : value.object) {
     const std::string at = Key(path, deviceName);
-    for (const auto& earlier : devices) {
-      if (SameName(earlier.name, deviceName)) Fail(at, "the device is given twice (names ignore case)");
-    }
+    if (!deviceNames.Insert(deviceName)) Fail(at, "the device is given twice (names ignore case)");
     ExpectFields(v, at, {"openAccess", "smartVersion", "identify", "packetIdentify", "storageQuery", "targets"});
     DeviceModel device;
     device.name = deviceName;

@@ -73,11 +73,10 @@ WmiPropertyModel Property(const Value& value, const std::string& path) {
 WmiObjectModel Object(const Value& value, const std::string& path) {
   if (!value.Is(Value::Type::Object)) Fail(path, "expected an object of property name -> value");
   WmiObjectModel object;
+  json::NameSet names(json::NameSet::Case::IgnoreAscii);
   for (const auto& [name, field] : value.object) {
     const std::string p = Key(path, name);
-    for (const auto& earlier : object.properties) {
-      if (SameName(earlier.first, name)) Fail(p, "the property is given twice (names ignore case)");
-    }
+    if (!names.Insert(name)) Fail(p, "the property is given twice (names ignore case)");
     object.properties.emplace_back(name, Property(field, p));
   }
   return object;

@@ -1,0 +1,134 @@
+// Fuzz target: the sysfs, procfs and udev texts the Linux backend reads. The first byte of
+// the input picks one file of a scratch file-tree root (the mount table, a DMI attribute, the
+// processor list, the host name, a udev record, a network interface's or a disk's attribute),
+// the rest becomes its content, and the backend's readers of that file run over it. No text
+// may crash the library.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/linux/file_tree.h"
+#include "platform/linux/kernel.h"
+#include "platform/linux/mount_table.h"
+#include "platform/linux/registry.h"
+#include "platform/linux/volumes.h"
+#include "platform/linux/wmi_files.h"
+#include "platform/linux/wmi_objects.h"
+
+namespace {
+
+namespace lb = vornel::platform::linux_backend;
+
+lb::LinuxWmiSources FixedSources() {
+  lb::LinuxWmiSources sources;
+  sources.cpuid = [](std::uint32_t leaf) { return vornel::platform::CpuidRegisters{leaf, 0, 0, 0x178BFBFF}; };
+  sources.ipv4Addresses = [](const std::string&) { return std::vector<std::string>{"192.168.1.20"}; };
+  return sources;
+}
+
+void ReadMounts() {
+  const auto drives = lb::AssignDrives();
+  if (drives.empty() || drives.front().letter != 'C') std::abort();
+  for (const lb::Drive& drive : drives) {
+    if (!lb::FindDrive(std::string(1, drive.letter) + ":")) std::abort();
+  }
+}
+void ReadBios() { lb::BiosObjects(); }
+void ReadComputerSystem() { lb::ComputerSystemObjects(); }
+void ReadProcessors() { lb::ProcessorObjects(FixedSources()); }
+void ReadHost() {
+  if (const auto name = lb::ReadHostName()) {
+    if (lb::ComputerNameFromHostName(*name).size() > 15) std::abort();
+  }
+  lb::OperatingSystemObjects();
+}
+void ReadAdapters() {
+  for (const lb::WmiObject& adapter : lb::NetworkAdapterObjects()) {
+    for (const lb::WmiProperty& property : adapter) {
+      if (property.name == "MACAddress" && property.value.kind == vornel::platform::WmiValue::Kind::Text) {
+        lb::AdapterConfigurationObjects(FixedSources(), property.value.text);
+      }
+    }
+  }
+}
+void ReadDisks() {
+  lb::DiskDriveObjects();
+  lb::ReadUdevProperty("b8:0", "ID_SERIAL_SHORT");
+}
+
+struct Source {
+  const char* file;
+  void (*read)();
+};
+
+const Source kSources[] = {
+    {"/proc/self/mountinfo", ReadMounts},
+    {"/sys/class/dmi/id/bios_date", ReadBios},
+    {"/sys/class/dmi/id/product_serial", ReadBios},
+    {"/sys/class/dmi/id/sys_vendor", ReadComputerSystem},
+    {"/sys/class/dmi/id/product_name", ReadComputerSystem},
+    {"/proc/cpuinfo", ReadProcessors},
+    {"/proc/sys/kernel/hostname", ReadHost},
+    {"/run/udev/data/n2", ReadAdapters},
+    {"/sys/class/net/eth0/address", ReadAdapters},
+    {"/sys/class/net/eth0/operstate", ReadAdapters},
+    {"/sys/class/net/eth0/ifindex", ReadAdapters},
+    {"/sys/class/net/eth0/carrier", ReadAdapters},
+    {"/run/udev/data/b8:0", ReadDisks},
+    {"/sys/block/sda/dev", ReadDisks},
+    {"/sys/block/sda/serial", ReadDisks},
+    {"/sys/block/sda/device/serial", ReadDisks},
+    {"/sys/block/sda/device/vpd_pg80", ReadDisks},
+    {"/sys/block/sda/removable", ReadMounts},
+};
+constexpr std::size_t kSourceCount = sizeof kSources / sizeof kSources[0];
+
+std::string g_root;
+
+void MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    ::mkdir(path.substr(0, slash).c_str(), 0700);
+  }
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::fclose(file);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/vornel-fuzz-tree-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  if (made == nullptr) std::abort();
+  g_root = made;
+  for (const Source& source : kSources) {
+    MakeDirectories(g_root + source.file);
+    WriteFile(g_root + source.file, "");
+  }
+  lb::SetFileTreeRoot(g_root);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const Source& source = kSources[data[0] % kSourceCount];
+  const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
+  WriteFile(g_root + source.file, content);
+  source.read();
+  // Pure decoders of the same texts.
+  lb::RegistryBiosDate(content);
+  lb::SerialFromUuidText(content);
+  if (lb::DecodeUdevName(content).size() > content.size()) std::abort();
+  WriteFile(g_root + source.file, "");
+  return 0;
+}
