@@ -14,7 +14,7 @@ endforeach()
 add_executable(vornel_allocation_sweep ${CMAKE_CURRENT_LIST_DIR}/allocation_sweep.cpp
                ${CMAKE_SOURCE_DIR}/tools/vornel-sim/calls.cpp)
 target_include_directories(vornel_allocation_sweep PRIVATE ${CMAKE_SOURCE_DIR}/tools/vornel-sim)
-target_link_libraries(vornel_allocation_sweep PRIVATE vornel_sim_core)
+target_link_libraries(vornel_allocation_sweep PRIVATE vornel_test_hooks)
 set(VORNEL_ALLOCATION_SWEEP_CALLS GetVornel GetHDDInfo GetMACInfo GetCPUSerial GetLocalIP GetBIOSSerial
     GetMACAddressNetBios GetBiosDate GetCpuBrand GetComputerName GetGUID GetMachineCode GetHardware)
 foreach(machine ${VORNEL_FAULT_MACHINES})

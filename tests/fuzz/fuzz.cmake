@@ -12,7 +12,7 @@ foreach(source ${VORNEL_FUZZ_SOURCES})
   if(name MATCHES "^fuzz_linux_")
     target_link_libraries(${name} PRIVATE vornel_linux_core)  # readers of the Linux backend
   else()
-    target_link_libraries(${name} PRIVATE vornel_sim_core)
+    target_link_libraries(${name} PRIVATE vornel_test_hooks)
   endif()
   add_dependencies(fuzzers ${name})
 endforeach()

@@ -26,6 +26,7 @@ void State::Reset(Machine model, TraceSink sink) {
   m_operations = 0;
   m_failAt = 0;
   m_injecting = false;
+  m_infallible = false;
   m_ledger = Ledger{};
   modules.clear();
   procs.clear();
@@ -74,12 +75,14 @@ ThreadState& State::ThisThread() {
 
 bool State::BeginOperation() noexcept {
   m_injecting = ++m_operations == m_failAt;
+  m_infallible = false;
   return m_injecting;
 }
 
 void State::BeginInfallible() noexcept {
   ++m_operations;
   m_injecting = false;
+  m_infallible = true;
 }
 
 void State::Released(Held what, bool wasHeld) noexcept {
@@ -91,12 +94,18 @@ void State::Released(Held what, bool wasHeld) noexcept {
   }
 }
 
-void State::Emit(const TraceLine& line) noexcept {
+void State::Emit(const TraceLine& line) {
   const bool injected = std::exchange(m_injecting, false);
+  const bool infallible = std::exchange(m_infallible, false);
   if (!m_sink || line.Lost()) return;
+  std::string text;
   try {
-    std::string text = line.Finish();
+    text = line.Finish();
     if (injected) text.insert(text.size() - 1, ",\"injected\":true");
+  } catch (...) {
+    return;  // no memory for the line: the trace goes without it, the operation stands
+  }
+  try {
     if (std::strcmp(line.Op(), "PortIn") == 0) {
       if (m_pendingCount > 0 && text == m_pending) {
         ++m_pendingCount;
@@ -110,24 +119,20 @@ void State::Emit(const TraceLine& line) noexcept {
     FlushPending();
     m_sink(text);
   } catch (...) {
-    // No memory for the line: the trace goes without it, the operation stands.
+    if (!infallible) throw;  // a sink that stands for a failure inside the operation
   }
 }
 
-void State::FlushPending() noexcept {
+void State::FlushPending() {
   if (m_pendingCount == 0 || !m_sink) {
     m_pendingCount = 0;
     return;
   }
-  try {
-    std::string text = std::move(m_pending);
-    if (m_pendingCount > 1) text.insert(text.size() - 1, ",\"count\":" + std::to_string(m_pendingCount));
-    m_pendingCount = 0;
-    m_sink(text);
-  } catch (...) {
-    m_pendingCount = 0;
-  }
+  std::string text = std::move(m_pending);
   m_pending.clear();
+  const std::int64_t count = std::exchange(m_pendingCount, 0);
+  if (count > 1) text.insert(text.size() - 1, ",\"count\":" + std::to_string(count));
+  m_sink(text);
 }
 
 State& TheState() {

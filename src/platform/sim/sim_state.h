@@ -103,9 +103,11 @@ class State {
   ThreadState& ThisThread();
 
   // Hands the line to the sink; identical consecutive PortIn lines are held back and counted.
-  // Never throws: a line that cannot be built (no memory) is left out of the trace.
-  void Emit(const TraceLine& line) noexcept;
-  void FlushPending() noexcept;
+  // A line that cannot be built (no memory) is left out of the trace. A sink may throw, to
+  // stand for a failure inside the operation (tests do): the exception then leaves the
+  // operation, unless it began with BeginInfallible, which never throws.
+  void Emit(const TraceLine& line);
+  void FlushPending();
 
  private:
   TraceSink m_sink;
@@ -114,6 +116,7 @@ class State {
   std::uint64_t m_operations = 0;  // operations begun since the machine was installed
   std::uint64_t m_failAt = 0;      // the operation to fail; 0: none
   bool m_injecting = false;        // the operation under way is the failed one
+  bool m_infallible = false;       // the operation under way began with BeginInfallible
   Ledger m_ledger;
 };
 
