@@ -1,5 +1,6 @@
 // A host program for the companion-library tests: loads the library by the full path given,
-// asks DLL_VN_GetHDDInfo and DLL_VN_GetMACInfo and prints "HDD=<text>" and "MAC=<text>".
+// asks DLL_VN_GetHDDInfo and DLL_VN_GetMACInfo and prints "HDD=<text>" and "MAC=<text>";
+// with a second argument "hdd", only the first.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -10,8 +11,8 @@
 #include "vornel/vornel.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s /full/path/libvornel.so\n", argv[0]);
+  if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "hdd")) {
+    std::fprintf(stderr, "usage: %s /full/path/libvornel.so [hdd]\n", argv[0]);
     return 2;
   }
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -30,8 +31,10 @@ int main(int argc, char** argv) {
   std::vector<char> buffer(8192);
   const int32_t hddLength = hdd(buffer.data(), static_cast<int32_t>(buffer.size()));
   std::printf("HDD=%s\n", std::string(buffer.data(), static_cast<std::size_t>(hddLength)).c_str());
-  const int32_t macLength = mac(buffer.data(), static_cast<int32_t>(buffer.size()), 0xF7);
-  std::printf("MAC=%s\n", std::string(buffer.data(), static_cast<std::size_t>(macLength)).c_str());
+  if (argc == 2) {
+    const int32_t macLength = mac(buffer.data(), static_cast<int32_t>(buffer.size()), 0xF7);
+    std::printf("MAC=%s\n", std::string(buffer.data(), static_cast<std::size_t>(macLength)).c_str());
+  }
   dlclose(library);
   return 0;
 }

@@ -2,9 +2,13 @@
 # Companion library end to end on Linux: libvornel.so loads libOstrevi.so only from its own
 # directory or the host executable's, never from the current directory, PATH or
 # LD_LIBRARY_PATH, and DLL_VN_GetHDDInfo / DLL_VN_GetMACInfo return the companion's fields.
+# Hostile companions (exactly 4000 bytes without a terminator, six fields, fields of thousands
+# of bytes, one that takes ten seconds) are answered as the companion rules say; in the
+# AddressSanitizer build a read past the library's answer buffer would end the host.
 # Usage: run_plugin_tests.sh LIBVORNEL HOST COMPANION_LIB COMPANION_HOST COMPANION_PLANTED COMPANION_LONG
+#        COMPANION_SIX COMPANION_WIDE COMPANION_SLOW
 set -u
-libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6
+libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6 six=$7 wide=$8 slow=$9
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,6 +24,10 @@ fresh_layout() {
 
 run_host() {  # extra environment assignments may be given as arguments
   (cd "$work/case/cwd" && env "$@" "$work/case/host/plugin_host" "$work/case/lib/libvornel.so")
+}
+
+run_host_hdd_only() {
+  (cd "$work/case/cwd" && "$work/case/host/plugin_host" "$work/case/lib/libvornel.so" hdd)
 }
 
 check() {  # name, output, expected HDD line, expected MAC line
@@ -69,6 +77,26 @@ fresh_layout
 cp "$long" "$work/case/lib/libOstrevi.so"
 long_disk=$(printf "D%.0s" $(seq 1 3985))
 check "an answer of 4000 bytes without a terminator ends there" "$(run_host)" "HDD=$long_disk" "MAC=MAC-LONG"
+
+fresh_layout
+cp "$six" "$work/case/lib/libOstrevi.so"
+check "an answer of six fields: the first five count" "$(run_host)" "HDD=DISK-SIX" "MAC=MAC-SIX"
+
+fresh_layout
+cp "$wide" "$work/case/lib/libOstrevi.so"
+check "fields of thousands of bytes are taken whole" "$(run_host)" \
+  "HDD=$(printf "D%.0s" $(seq 1 2600))" "MAC=$(printf "M%.0s" $(seq 1 1300))"
+
+# The one slow case: a single call, so the ten seconds are spent once.
+fresh_layout
+cp "$slow" "$work/case/lib/libOstrevi.so"
+started=$SECONDS
+slow_output=$(run_host_hdd_only)
+if [[ "$slow_output" == "HDD=DISK-SLOW" && $((SECONDS - started)) -ge 9 ]]; then
+  echo "ok: a companion that takes ten seconds is waited for and answers"; passed=$((passed + 1))
+else
+  echo "FAILED: the slow companion"; echo "  got: $slow_output after $((SECONDS - started)) s"; failed=$((failed + 1))
+fi
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,6 +1,6 @@
 // A Windows host program for the companion-library tests: loads VornelDll.dll by the full
 // path given, asks DLL_VN_GetHDDInfo and DLL_VN_GetMACInfo and prints "HDD=<text>" and
-// "MAC=<text>".
+// "MAC=<text>"; with a second argument "hdd", only the first.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: plugin_host.exe C:\\full\\path\\VornelDll.dll\n");
+  if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "hdd")) {
+    std::fprintf(stderr, "usage: plugin_host.exe C:\\full\\path\\VornelDll.dll [hdd]\n");
     return 2;
   }
   HMODULE library = LoadLibraryA(argv[1]);
@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
   std::vector<char> buffer(8192);
   const int32_t hddLength = hdd(buffer.data(), static_cast<int32_t>(buffer.size()));
   std::printf("HDD=%s\n", std::string(buffer.data(), static_cast<std::size_t>(hddLength)).c_str());
-  const int32_t macLength = mac(buffer.data(), static_cast<int32_t>(buffer.size()), 0xF7);
-  std::printf("MAC=%s\n", std::string(buffer.data(), static_cast<std::size_t>(macLength)).c_str());
+  if (argc == 2) {
+    const int32_t macLength = mac(buffer.data(), static_cast<int32_t>(buffer.size()), 0xF7);
+    std::printf("MAC=%s\n", std::string(buffer.data(), static_cast<std::size_t>(macLength)).c_str());
+  }
   FreeLibrary(library);
   return 0;
 }

@@ -2,11 +2,14 @@
 # Companion library end to end under Wine: VornelDll.dll loads Ostrevi.dll only from its own
 # directory or the host executable's, never from the current directory or a directory on
 # PATH, and DLL_VN_GetHDDInfo / DLL_VN_GetMACInfo return the companion's fields.
+# Hostile companions (exactly 4000 bytes without a terminator, six fields, fields of thousands
+# of bytes, one that takes ten seconds) are answered as the companion rules say.
 # Usage: run_plugin_tests.sh WINEPREFIX VORNELDLL HOST COMPANION_LIB COMPANION_HOST COMPANION_PLANTED COMPANION_LONG
+#        COMPANION_SIX COMPANION_WIDE COMPANION_SLOW
 set -u
 export WINEPREFIX=$1 WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 shift
-dll=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6
+dll=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6 six=$7 wide=$8 slow=$9
 
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineboot -i >/dev/null 2>&1
@@ -73,6 +76,27 @@ fresh_layout
 cp "$long" "$work/case/lib/Ostrevi.dll"
 long_disk=$(printf "D%.0s" $(seq 1 3985))
 check "an answer of 4000 bytes without a terminator ends there" "$(run_host)" "HDD=$long_disk" "MAC=MAC-LONG"
+
+fresh_layout
+cp "$six" "$work/case/lib/Ostrevi.dll"
+check "an answer of six fields: the first five count" "$(run_host)" "HDD=DISK-SIX" "MAC=MAC-SIX"
+
+fresh_layout
+cp "$wide" "$work/case/lib/Ostrevi.dll"
+check "fields of thousands of bytes are taken whole" "$(run_host)" \
+  "HDD=$(printf "D%.0s" $(seq 1 2600))" "MAC=$(printf "M%.0s" $(seq 1 1300))"
+
+# The one slow case: a single call, so the ten seconds are spent once.
+fresh_layout
+cp "$slow" "$work/case/lib/Ostrevi.dll"
+started=$SECONDS
+slow_output=$(cd "$work/case/cwd" && wine "$work/case/host/plugin_host.exe" "$(windows_path "$work/case/lib/VornelDll.dll")" hdd \
+  2>/dev/null | tr -d '\r')
+if [[ "$slow_output" == "HDD=DISK-SLOW" && $((SECONDS - started)) -ge 9 ]]; then
+  echo "ok: a companion that takes ten seconds is waited for and answers"; passed=$((passed + 1))
+else
+  echo "FAILED: the slow companion"; echo "  got: $slow_output after $((SECONDS - started)) s"; failed=$((failed + 1))
+fi
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

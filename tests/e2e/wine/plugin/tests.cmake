@@ -19,6 +19,14 @@ plugin_wine_companion(planted VORNEL_COMPANION_FIELD_1="x" VORNEL_COMPANION_FIEL
   VORNEL_COMPANION_FIELD_3="MAC-PLANTED" VORNEL_COMPANION_FIELD_4="DISK-PLANTED" VORNEL_COMPANION_FIELD_5="z")
 plugin_wine_companion(long VORNEL_COMPANION_FIELD_1="a" VORNEL_COMPANION_FIELD_2="b"
   VORNEL_COMPANION_FIELD_3="MAC-LONG" VORNEL_COMPANION_FIELD_5="e" VORNEL_COMPANION_LONG)
+plugin_wine_companion(six VORNEL_COMPANION_FIELD_1="a" VORNEL_COMPANION_FIELD_2="b"
+  VORNEL_COMPANION_FIELD_3="MAC-SIX" VORNEL_COMPANION_FIELD_4="DISK-SIX" VORNEL_COMPANION_FIELD_5="e"
+  VORNEL_COMPANION_SIXTH="f")
+plugin_wine_companion(wide VORNEL_COMPANION_FIELD_1="a" VORNEL_COMPANION_FIELD_2="b" VORNEL_COMPANION_FIELD_5="e"
+  VORNEL_COMPANION_WIDE=1300)
+plugin_wine_companion(slow VORNEL_COMPANION_FIELD_1="a" VORNEL_COMPANION_FIELD_2="b"
+  VORNEL_COMPANION_FIELD_3="MAC-SLOW" VORNEL_COMPANION_FIELD_4="DISK-SLOW" VORNEL_COMPANION_FIELD_5="e"
+  VORNEL_COMPANION_SLOW=10)
 
 add_executable(plugin_wine_host ${PLUGIN_WINE_DIR}/plugin_host.cpp)
 set_target_properties(plugin_wine_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PLUGIN_WINE_OUT})
@@ -27,7 +35,8 @@ add_test(NAME e2e_wine_plugin
   COMMAND bash ${PLUGIN_WINE_DIR}/run_plugin_tests.sh ${PLUGIN_WINE_PREFIX} $<TARGET_FILE:vornel_dll>
     $<TARGET_FILE:plugin_wine_host> $<TARGET_FILE:plugin_wine_companion_library>
     $<TARGET_FILE:plugin_wine_companion_host> $<TARGET_FILE:plugin_wine_companion_planted>
-    $<TARGET_FILE:plugin_wine_companion_long>)
+    $<TARGET_FILE:plugin_wine_companion_long> $<TARGET_FILE:plugin_wine_companion_six>
+    $<TARGET_FILE:plugin_wine_companion_wide> $<TARGET_FILE:plugin_wine_companion_slow>)
 set_tests_properties(e2e_wine_plugin PROPERTIES RESOURCE_LOCK wineprefix-plugin)
 
 # Host programs carrying a VORNEL_INI resource. The configuration reader is not exported:
