@@ -132,11 +132,13 @@ bool IsGuidText(const std::string& text) {
 }
 
 // The answers an export may give when a step of it runs out of memory: its usual answer,
-// nothing, the placeholder, or what it answers when one of its sources fails (the
-// `alternatives`, gathered by failing each platform operation in turn: running out of memory
-// in a source is that source failing).
+// nothing, the placeholder, a fixed default of an unreadable fact ("00000000" for the disk
+// serial, thirty "0" digits for the BIOS serial), or what it answers when one of its sources
+// fails (the `alternatives`, gathered by failing each platform operation in turn: running
+// out of memory in a source is that source failing).
 bool Acceptable(const std::string& text, const std::string& usual, const std::set<std::string>& alternatives) {
   if (text == usual || text.empty() || text == vornel::LimitsOfAuthority) return true;
+  if (text == "00000000" || text == std::string(30, '0')) return true;
   if (IsGuidText(usual)) return IsGuidText(text);
   return alternatives.count(text) != 0;
 }

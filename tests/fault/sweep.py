@@ -14,6 +14,10 @@ the same calls run again with --fail-at K --balance --trace, and each run must:
 Each export is called twice in one process, so a fault in the first call is followed by a
 call that finds what the first left behind (the snapshot retries a load that broke off).
 
+A K that falls on an operation that cannot fail (a release, a port access, ...: CANNOT_FAIL)
+would run exactly as the first run did, so it is not run; the sweep still checks, for every K
+it runs, that the injected operation is the K-th of the first run, so a miscount anywhere shows.
+
 Because N comes from the trace, operations that the library starts to make later are swept
 without a change here. Standard library only.
 
@@ -34,6 +38,12 @@ EXPORTS = [
 ]
 CALLS_PER_RUN = 2
 BALANCE_KINDS = ("handles", "keys", "libraries", "com", "objects", "sockets", "sections", "views")
+# Operations the simulated machine counts but never fails (tests/scenario/README.md).
+CANNOT_FAIL = {
+    "RegCloseKey", "CloseHandle", "FreeLibrary", "Release", "CoUninitialize", "WSACleanup",
+    "ZwUnmapViewOfSection", "GetSystemInfo", "GetNativeSystemInfo", "GetCurrentProcessId",
+    "IsDBCSLeadByte", "PortIn", "PortOut", "DescriptorWrite", "CallEntry",
+}
 
 
 def run(sim, machine, calls, extra):
@@ -85,7 +95,7 @@ def check_run(lines, status, baseline, k):
 
 
 def sweep_export(sim, machine, export):
-    """(fault points, injected faults, problems) for one export on one machine."""
+    """(operations, faults injected, problems) for one export on one machine."""
     calls = [export] * CALLS_PER_RUN
     status, lines, stderr, args = run(sim, machine, calls, ["--trace", "--balance"])
     if status != 0:
@@ -94,8 +104,12 @@ def sweep_export(sim, machine, export):
     problems = []
     injected_count = 0
     for k in range(1, len(baseline) + 1):
+        if baseline[k - 1]["op"] in CANNOT_FAIL:
+            continue
         status, lines, stderr, args = run(sim, machine, calls, ["--trace", "--balance", "--fail-at", str(k)])
         found, injected = check_run(lines, status, baseline, k)
+        if not injected:
+            found.append("operation %d (%s) did not fail" % (k, baseline[k - 1]["op"]))
         injected_count += injected
         for problem in found:
             problems.append("%s: %s%s" % (" ".join(args), problem, (" (" + stderr.strip() + ")") if stderr.strip() else ""))
@@ -111,7 +125,7 @@ def main():
     options = parser.parse_args()
 
     work = [(machine, export) for machine in options.machines for export in options.exports]
-    total_points = total_injected = 0
+    total_operations = total_injected = 0
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         futures = {pool.submit(sweep_export, options.sim, m, e): (m, e) for m, e in work}
@@ -119,13 +133,13 @@ def main():
         for future in concurrent.futures.as_completed(futures):
             results[futures[future]] = future.result()
     for machine, export in work:
-        points, injected, problems = results[(machine, export)]
-        total_points += points
+        operations, injected, problems = results[(machine, export)]
+        total_operations += operations
         total_injected += injected
-        print("%-22s %-22s %5d fault points, %5d injected" % (os.path.basename(machine), export, points, injected))
+        print("%-22s %-22s %5d operations, %5d faults injected" % (os.path.basename(machine), export, operations, injected))
         failures.extend(problems)
-    print("swept %d fault points (%d of them operations that can fail) over %d exports and %d machines"
-          % (total_points, total_injected, len(options.exports), len(options.machines)))
+    print("swept %d fault points (every operation that can fail, of %d operations) over %d exports and %d machines"
+          % (total_injected, total_operations, len(options.exports), len(options.machines)))
     for problem in failures[:50]:
         print("FAIL " + problem, file=sys.stderr)
     if len(failures) > 50:

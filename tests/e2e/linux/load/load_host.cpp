@@ -1,6 +1,6 @@
 // A host program that loads the real libvornel.so by full path and puts it under load:
 //
-//   load_host LIBRARY balance CALLS        every export CALLS times after a warm-up call: the
+//   load_host LIBRARY balance CALLS        every export CALLS times after warm-up calls: the
 //                                          open file descriptors (/proc/self/fd), the memory
 //                                          mappings (/proc/self/maps) and the heap in use are
 //                                          the same before and after
@@ -126,9 +126,15 @@ std::size_t ResidentBytes() {
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Calls of each export before the counts are taken. The C library's resolver, which the local
+// IP asks, allocates its own state in its first two calls and never again.
+constexpr int kWarmUpCalls = 3;
+
 int Balance(const Library& library, long calls) {
   Caller caller;
-  for (std::size_t e = 0; e < library.ExportCount(); ++e) caller.CallOnly(library, e);  // warm-up
+  for (int i = 0; i < kWarmUpCalls; ++i) {
+    for (std::size_t e = 0; e < library.ExportCount(); ++e) caller.CallOnly(library, e);
+  }
   int failures = 0;
   for (std::size_t e = 0; e < library.ExportCount(); ++e) {
     const std::size_t fds = OpenDescriptors(), maps = Mappings(), heap = HeapInUse();
