@@ -3,6 +3,7 @@
 // release of something never acquired alike.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,35 @@ TEST(SimFaultTest, FailureForms) {
     return false;
   };
   for (int which = 0; which <= 8; ++which) EXPECT_TRUE(failed(which)) << which;
+  EXPECT_TRUE(sim::CountBalance().Zero());
+}
+
+// A trace that fails (a sink that throws stands for running out of memory while the line is
+// written): an acquisition whose operation throws is not counted, since the caller never got
+// it and will never give it back; a release neither throws nor fails to count.
+TEST(SimFaultTest, FailingTraceNeitherCountsAcquisitionsNorBreaksReleases) {
+  bool failing = false;
+  sim::ScopedMachine machine(MachineFrom(kMachine), [&](const std::string&) {
+    if (failing) throw std::bad_alloc();
+  });
+  auto& p = Current();
+  failing = true;
+  EXPECT_THROW(p.registry.RegOpenKeyExA(platform::kLocalMachineKey, "HARDWARE", platform::kKeyRead), std::bad_alloc);
+  EXPECT_THROW(p.com.CoInitializeEx(0), std::bad_alloc);
+  EXPECT_THROW(p.sockets.WSAStartup(0x0202), std::bad_alloc);
+  EXPECT_TRUE(sim::CountBalance().Zero());
+
+  failing = false;
+  const auto key = p.registry.RegOpenKeyExA(platform::kLocalMachineKey, "HARDWARE", platform::kKeyRead);
+  const auto device = p.deviceIo.CreateFileA("\\\\.\\PhysicalDrive0", 0, 3);
+  const auto library = p.libraries.LoadLibraryA("C:\\WINDOWS\\system32\\ole32.dll");
+  ASSERT_TRUE(key && device && library);
+  EXPECT_GE(p.com.CoInitializeEx(0), 0);
+  failing = true;
+  p.registry.RegCloseKey(*key);
+  p.deviceIo.CloseHandle(*device);
+  p.libraries.FreeLibrary(*library);
+  p.com.CoUninitialize();
   EXPECT_TRUE(sim::CountBalance().Zero());
 }
 
