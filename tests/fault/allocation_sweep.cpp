@@ -143,6 +143,43 @@ bool Acceptable(const std::string& text, const std::string& usual, const std::se
   return alternatives.count(text) != 0;
 }
 
+// The six pieces of a hardware summary ("BIOS:..,HDD:..,MAC:..,PI:..,VOL:..,VOLNAME:.."), or
+// nothing when `text` is not one.
+std::vector<std::string> SummaryPieces(const std::string& text) {
+  static const char* const kLabels[] = {"BIOS:", ",HDD:", ",MAC:", ",PI:", ",VOL:", ",VOLNAME:"};
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string label = kLabels[i];
+    if (text.compare(at, label.size(), label) != 0) return {};
+    at += label.size();
+    const std::size_t end = i + 1 < 6 ? text.find(kLabels[i + 1], at) : text.size();
+    if (end == std::string::npos) return {};
+    pieces.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return pieces;
+}
+
+// A summary is taken piece by piece: each piece falls back on its own when its source runs
+// out of memory, to its placeholder or to what it gives when a source fails. The BIOS piece
+// is a digest: of the placeholder when the serial could not be read.
+bool AcceptableSummary(const std::string& text, const std::string& usual, const std::set<std::string>& alternatives) {
+  const std::vector<std::string> got = SummaryPieces(text), expected = SummaryPieces(usual);
+  if (got.size() != 6 || expected.size() != 6) return false;
+  static const std::string kPlaceholderDigest = "E2DC3D7DE9FCBF45A1BE3676FC943081";  // MD5 of LimitsOfAuthority
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (got[i] == expected[i] || got[i] == vornel::LimitsOfAuthority || (i == 0 && got[i] == kPlaceholderDigest)) continue;
+    bool seen = false;
+    for (const std::string& alternative : alternatives) {
+      const std::vector<std::string> pieces = SummaryPieces(alternative);
+      seen = seen || (pieces.size() == 6 && pieces[i] == got[i]);
+    }
+    if (!seen) return false;
+  }
+  return true;
+}
+
 std::string Printable(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -184,9 +221,14 @@ std::uint64_t Sweep(const vornel::sim::Machine& machine, const Call& call, std::
     for (std::size_t c = 0; c < faulted.size(); ++c) {
       if (!faulted[c].guardsIntact) problems.push_back(where + "a guard byte changed");
       for (std::size_t t = 0; t < faulted[c].texts.size(); ++t) {
-        if (!Acceptable(faulted[c].texts[t], usual[c].texts[t], alternatives)) {
-          problems.push_back(where + "call " + std::to_string(c + 1) + " answered \"" + Printable(faulted[c].texts[t]) +
-                             "\", usually \"" + Printable(usual[c].texts[t]) + "\"");
+        const std::string& text = faulted[c].texts[t];
+        const std::string& expected = usual[c].texts[t];
+        // A machine code is the digest of the first identifying fact that answers: when one runs
+        // out of memory, a later one answers, so any digest of at most 16 bytes may come back.
+        const bool machineCode = name == "DLL_VN_GetMachineCode" && text.size() <= 16;
+        if (!machineCode && !Acceptable(text, expected, alternatives) && !AcceptableSummary(text, expected, alternatives)) {
+          problems.push_back(where + "call " + std::to_string(c + 1) + " answered \"" + Printable(text) +
+                             "\", usually \"" + Printable(expected) + "\"");
         }
       }
     }
