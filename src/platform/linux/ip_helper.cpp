@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <optional>
 
 namespace vornel::platform::linux_backend {
@@ -41,17 +42,17 @@ std::vector<std::uint8_t> HardwareAddress(const NetLink& link) {
 // What a call that answered "buffer too small" was computed from, handed to the call that
 // follows it on the same thread (the retry with the size it was told), so that the retry
 // gets the table whose size it was told and the kernel is asked once. Kept for a moment only:
-// a later call reads the kernel afresh.
+// a later call reads the kernel afresh. Every call gives up what was held, used or not, so no
+// table stays in memory past the next call.
 template <typename Source>
 class RetrySource {
  public:
   template <typename Read>
   std::optional<Source> Take(Read read) {
-    if (m_held && std::chrono::steady_clock::now() - m_at < kHoldFor) {
-      m_held = false;
-      return std::move(m_source);
-    }
+    const bool fresh = m_held && std::chrono::steady_clock::now() - m_at < kHoldFor;
+    Source held = std::exchange(m_source, Source{});
     m_held = false;
+    if (fresh) return held;
     return read();
   }
   void HoldForRetry(Source source) {

@@ -17,6 +17,10 @@ else
   exit 77
 fi
 name="vornel-load-$$"
+# The C library's per-thread cache of freed blocks counts as heap in use, so a freed block
+# that lands there or not would move the heap figure; without the cache the figure is exactly
+# what is allocated.
+export GLIBC_TUNABLES=glibc.malloc.tcache_count=0
 # shellcheck disable=SC2086
 exec unshare $options sh -c '
   set -e
