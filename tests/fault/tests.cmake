@@ -15,9 +15,13 @@ add_executable(vornel_allocation_sweep ${CMAKE_CURRENT_LIST_DIR}/allocation_swee
                ${CMAKE_SOURCE_DIR}/tools/vornel-sim/calls.cpp)
 target_include_directories(vornel_allocation_sweep PRIVATE ${CMAKE_SOURCE_DIR}/tools/vornel-sim)
 target_link_libraries(vornel_allocation_sweep PRIVATE vornel_test_hooks)
-set(VORNEL_ALLOCATION_SWEEP_CALLS GetVornel GetHDDInfo GetMACInfo GetCPUSerial GetLocalIP GetBIOSSerial
-    GetMACAddressNetBios GetBiosDate GetCpuBrand GetComputerName GetGUID GetMachineCode GetHardware)
+# The composite exports, which make the most allocations, in a test of their own.
+set(VORNEL_ALLOCATION_SWEEP_CALLS GetHDDInfo GetMACInfo GetCPUSerial GetLocalIP GetBIOSSerial
+    GetMACAddressNetBios GetBiosDate GetCpuBrand GetComputerName GetGUID)
+set(VORNEL_ALLOCATION_SWEEP_COMPOSITES GetVornel GetMachineCode GetHardware)
 foreach(machine ${VORNEL_FAULT_MACHINES})
   get_filename_component(stem ${machine} NAME_WE)
   add_test(NAME fault.allocations.${stem} COMMAND vornel_allocation_sweep ${machine} ${VORNEL_ALLOCATION_SWEEP_CALLS})
+  add_test(NAME fault.allocations.${stem}.composites
+           COMMAND vornel_allocation_sweep ${machine} ${VORNEL_ALLOCATION_SWEEP_COMPOSITES})
 endforeach()
