@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/linux/file_tree.h"
@@ -111,6 +113,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* made = ::mkdtemp(pattern);
   if (made == nullptr) std::abort();
   g_root = made;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_root, ignored);
+  });
   for (const Source& source : kSources) {
     MakeDirectories(g_root + source.file);
     WriteFile(g_root + source.file, "");
