@@ -21,7 +21,7 @@ class RecordingCom : public Com {
 
   void CoUninitialize() override {
     m_inner.CoUninitialize();
-    Record(Event("CoUninitialize"));
+    RecordRelease([] { return Event("CoUninitialize"); });
   }
 
   GuidResult CoCreateGuid() override {

@@ -32,9 +32,11 @@ class RecordingDeviceIo : public DeviceIo {
 
   void CloseHandle(Handle handle) override {
     m_inner.CloseHandle(handle);
-    Event event("CloseHandle");
-    event.Hex("handle", static_cast<std::int64_t>(handle));
-    Record(std::move(event));
+    RecordRelease([&] {
+      Event event("CloseHandle");
+      event.Hex("handle", static_cast<std::int64_t>(handle));
+      return event;
+    });
   }
 
  private:

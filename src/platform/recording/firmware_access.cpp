@@ -34,17 +34,21 @@ class RecordingFirmware : public FirmwareAccess {
 
   NtStatus ZwUnmapViewOfSection(std::uint64_t offset) override {
     const NtStatus status = m_inner.ZwUnmapViewOfSection(offset);
-    Event event("ZwUnmapViewOfSection");
-    event.Hex("offset", static_cast<std::int64_t>(offset)).Hex("status", Unsigned(status));
-    Record(std::move(event));
+    RecordRelease([&] {
+      Event event("ZwUnmapViewOfSection");
+      event.Hex("offset", static_cast<std::int64_t>(offset)).Hex("status", Unsigned(status));
+      return event;
+    });
     return status;
   }
 
   void CloseSection(Handle section) override {
     m_inner.CloseSection(section);
-    Event event("CloseHandle");
-    event.Hex("handle", static_cast<std::int64_t>(section)).Text("kind", "section");
-    Record(std::move(event));
+    RecordRelease([&] {
+      Event event("CloseHandle");
+      event.Hex("handle", static_cast<std::int64_t>(section)).Text("kind", "section");
+      return event;
+    });
   }
 
   std::uint32_t PortIn(std::uint16_t port, int width) override {

@@ -35,9 +35,11 @@ class RecordingLibraries : public DynamicLibraries {
 
   void FreeLibrary(Handle module) override {
     m_inner.FreeLibrary(module);
-    Event event("FreeLibrary");
-    event.Hex("module", static_cast<std::int64_t>(module));
-    Record(std::move(event));
+    RecordRelease([&] {
+      Event event("FreeLibrary");
+      event.Hex("module", static_cast<std::int64_t>(module));
+      return event;
+    });
   }
 
   void CallBufferEntry(Handle entry, char* buffer) override {

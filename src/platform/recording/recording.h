@@ -64,6 +64,15 @@ class Log {
 void Attach(Log* log);
 // Files one event in the attached log, if any.
 void Record(Event event);
+// Files the event a release makes (built by `make`). Never throws: the core releases from
+// destructors, and a release must not end the process because its log ran out of memory.
+template <typename Make>
+void RecordRelease(Make make) noexcept {
+  try {
+    Record(make());
+  } catch (...) {
+  }
+}
 // Files a boundary of the program's own, e.g. the start of one export call.
 void Mark(const std::string& kind, const std::string& name);
 

@@ -37,9 +37,11 @@ class RecordingRegistry : public Registry {
 
   void RegCloseKey(Handle key) override {
     m_inner.RegCloseKey(key);
-    Event event("RegCloseKey");
-    event.Hex("key", static_cast<std::int64_t>(key));
-    Record(std::move(event));
+    RecordRelease([&] {
+      Event event("RegCloseKey");
+      event.Hex("key", static_cast<std::int64_t>(key));
+      return event;
+    });
   }
 
  private:

@@ -19,7 +19,7 @@ class RecordingSockets : public Sockets {
 
   void WSACleanup() override {
     m_inner.WSACleanup();
-    Record(Event("WSACleanup"));
+    RecordRelease([] { return Event("WSACleanup"); });
   }
 
   std::optional<std::string> gethostname(std::uint32_t size) override {

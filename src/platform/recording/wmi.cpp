@@ -76,9 +76,11 @@ class RecordingWmi : public Wmi {
 
   void Release(Handle object) override {
     m_inner.Release(object);
-    Event event("Release");
-    event.Hex("object", static_cast<std::int64_t>(object));
-    Record(std::move(event));
+    RecordRelease([&] {
+      Event event("Release");
+      event.Hex("object", static_cast<std::int64_t>(object));
+      return event;
+    });
   }
 
  private:
