@@ -7,6 +7,22 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
+# The tests run with a private /etc/hosts that names this machine and a resolver on loopback,
+# so no test, whatever host name it sets, can send a DNS query off the machine.
+if [ "${VORNEL_TESTS_OFFLINE:-}" != 1 ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  exec env VORNEL_TESTS_OFFLINE=1 unshare -m --propagation private sh -c '
+    set -e
+    files=$(mktemp -d)
+    cp /etc/hosts "$files/hosts"
+    name=$(hostname)
+    awk -v name="$name" "{ for (i = 2; i <= NF; i++) if (\$i == name) found = 1 } END { exit !found }" /etc/hosts ||
+      printf "127.0.1.1 %s\n" "$name" >> "$files/hosts"
+    printf "nameserver 127.0.0.1\n" > "$files/resolv.conf"
+    mount --bind "$files/hosts" /etc/hosts
+    mount --bind "$files/resolv.conf" /etc/resolv.conf
+    exec "$0"' "$0"
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n==== %s\n' "$*"; }
 
