@@ -1,8 +1,9 @@
 // ASCII letter case and character classes for everything the Linux backend reads and
 // answers: registry paths, resource and module names, drive letters, computer names,
-// file-system types, MAC addresses, WMI names and the numbers of /proc and /sys. None of them
-// follow the host's locale (the C library's tolower and isspace do: under a Turkish locale
-// tolower('I') is not 'i', under an 8-bit one isspace(0xA0) is true).
+// file-system types, MAC addresses, WMI names and the numbers of /proc and /sys. These
+// helpers look only at the byte values 'A'-'Z', 'a'-'z', '0'-'9' and the six white-space
+// bytes, so the answers are the same whatever locale the host process has set (a Turkish
+// dotless i, or a no-break space of an 8-bit code page, never changes a comparison or a trim).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Capture of the kernel services, the processor, COM, the libraries (the companion among
 // them) and the host's resources.
-#include "inspect/capture_state.h"
+#include "inspect/recorded_machine_state.h"
 
 namespace vornel::inspect {
 namespace {

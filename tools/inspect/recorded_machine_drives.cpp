@@ -1,7 +1,7 @@
 // Capture of the drives and the firmware area: which forms of opening each device allowed,
 // the answers of its requests (version block, identify records, storage descriptor, SCSI
 // targets) and the bytes of the physical memory the library mapped.
-#include "inspect/capture_state.h"
+#include "inspect/recorded_machine_state.h"
 
 namespace vornel::inspect {
 namespace {

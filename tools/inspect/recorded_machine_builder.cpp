@@ -1,8 +1,8 @@
 // From the recorded operations to a captured machine: every answer the library was given,
 // filed under the machine-file field that gives the same answer back.
-#include "inspect/capture_builder.h"
+#include "inspect/recorded_machine_builder.h"
 
-#include "inspect/capture_state.h"
+#include "inspect/recorded_machine_state.h"
 
 namespace vornel::inspect {
 namespace {

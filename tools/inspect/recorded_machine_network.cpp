@@ -1,6 +1,6 @@
 // Capture of the network: the two adapter tables (with the results a simulated table would
 // not give by itself), the TCP tables, and the socket library's host name and addresses.
-#include "inspect/capture_state.h"
+#include "inspect/recorded_machine_state.h"
 
 namespace vornel::inspect {
 namespace {

@@ -1,6 +1,6 @@
 // Capture of WMI: how the connection attempts ended, and each query's answer as the library
 // took it (refused, no enumerator, or the objects Next handed out with the properties read).
-#include "inspect/capture_state.h"
+#include "inspect/recorded_machine_state.h"
 
 namespace vornel::inspect {
 namespace {

@@ -1,6 +1,6 @@
 // Capture of the registry: the keys the library opened (followed through relative opens) and
 // the values it read, or only their sizes where it asked with a buffer too small.
-#include "inspect/capture_state.h"
+#include "inspect/recorded_machine_state.h"
 
 namespace vornel::inspect {
 namespace {

@@ -1,6 +1,6 @@
 // Capture: every fact read once through the linked core, in table order, with the recording
 // layer on; the recorded answers become a machine file, masked when asked.
-#include "inspect/capture_builder.h"
+#include "inspect/recorded_machine_builder.h"
 #include "inspect/facts.h"
 #include "inspect/inspect.h"
 #include "inspect/machine_writer.h"
