@@ -64,6 +64,14 @@ check() {  # WHO RUNNER...
 
 check "user $(id -un)" env
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+  # The build tree may sit below a folder only root can enter (mktemp -d makes one): the
+  # unprivileged run uses copies in a scratch folder every user may read.
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  chmod 755 "$scratch"
+  cp "$library" "$scratch/libvornel.so" && cp "$host" "$scratch/disk_host" && cp "$tests" "$scratch/backend_tests"
+  chmod 755 "$scratch"/*
+  library=$scratch/libvornel.so host=$scratch/disk_host tests=$scratch/backend_tests
   check nobody setpriv --reuid=65534 --regid=65534 --clear-groups
 else
   echo "not root or no setpriv: the unprivileged run is skipped"
