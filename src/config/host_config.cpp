@@ -8,6 +8,7 @@
 
 #include "config/resource_buffer.h"
 #include "platform/platform.h"
+#include "text/ascii_text.h"
 #include "text/read_text_line.h"
 #include "text/regexp.h"
 
@@ -21,8 +22,6 @@ constexpr char kSectionPattern[] = "^\\[(.+)\\]";
 constexpr char kKeyPattern[] = "(^[^\r\n=# ]+) *= *([^\r\n]+)";
 
 constexpr std::int32_t kInitialRequest = 32;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Copies the resource bytes into a buffer that keeps a zero byte after them; false when the
 // buffer cannot be made that large.

@@ -2,15 +2,10 @@
 // from its first source or its fallback, and has summary_pieces turn them into the line.
 #include "collector/hardware_collector.h"
 #include "identity/summary_pieces.h"
-#include "platform/platform.h"
+#include "text/normalize.h"
 #include "wmi/wmi_getters.h"
 
 namespace vornel {
-namespace {
-
-bool SystemLeadByte(unsigned char byte) { return platform::Current().kernel.IsDBCSLeadByte(byte); }
-
-}  // namespace
 
 int CHardwareCollector::BuildHardwareSummary(std::string& text) {
   SummaryPieces pieces;

@@ -16,8 +16,6 @@ constexpr std::uint32_t kAfInet = 2;
 constexpr std::uint32_t kGaaFlagIncludePrefix = 0x10;
 constexpr std::uint32_t kFirstAdaptersAddressesSize = 144;
 
-bool SystemLeadByte(unsigned char byte) { return platform::Current().kernel.IsDBCSLeadByte(byte); }
-
 // The operational adapters' entries, or nothing when the table cannot be read whole.
 std::vector<std::string> UpAdapterEntries() {
   std::vector<std::string> entries;

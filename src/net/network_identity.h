@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "text/normalize.h"
 #include "vornel/vornel.h"
 
 namespace vornel {
@@ -60,8 +61,7 @@ void CutUpAdapterText(std::string& text);
 // before the first ";".
 void CutSelectedMac(std::string& text);
 // Upper-cases the ASCII letters, leaving the trail byte of a two-byte character alone.
-using LeadByteQuery = bool (*)(unsigned char byte);
-void UpperCaseText(std::string& text, LeadByteQuery isLeadByte);
+void UpperCaseText(std::string& text, LeadByteTest isLeadByte);
 // An IPv4 address in network byte order (as the platform carries it) in dotted decimal.
 std::string DottedAddress(std::uint32_t networkOrder);
 // The prefix ranking: each address in turn replaces `text` only when its leading three

@@ -4,14 +4,9 @@
 
 #include <cstring>
 
+#include "probes/little_endian.h"
+
 namespace vornel {
-namespace {
-
-void Put32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 std::uint8_t VersionDeviceMap(const std::vector<std::uint8_t>& versionBlock) {
   return versionBlock.size() > kVersionDeviceMapOffset ? versionBlock[kVersionDeviceMapOffset] : 0;

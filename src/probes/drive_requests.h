@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "probes/drive_identify.h"
+#include "probes/identify_record.h"
 
 namespace vornel {
 

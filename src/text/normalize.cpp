@@ -4,9 +4,10 @@
 #include "platform/platform.h"
 
 namespace vornel {
-namespace {
 
 bool SystemLeadByte(unsigned char byte) { return platform::Current().kernel.IsDBCSLeadByte(byte); }
+
+namespace {
 
 // Reverses the characters of the text; a two-byte character keeps its two bytes in order.
 std::string ReverseCharacters(const std::string& text, LeadByteTest isLeadByte) {

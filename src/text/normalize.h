@@ -9,6 +9,8 @@ namespace vornel {
 
 // Whether a byte leads a two-byte character of the system code page.
 using LeadByteTest = bool (*)(unsigned char byte);
+// The test of the system code page, asked of the platform.
+bool SystemLeadByte(unsigned char byte);
 
 bool UnswapPairs(std::string& text);
 // The same test and exchange counted from the end; two-byte characters keep their order.

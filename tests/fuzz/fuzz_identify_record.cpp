@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "probes/drive_identify.h"
+#include "probes/identify_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "probes/descriptor_string.h"
 #include "probes/disk_serial.h"
-#include "probes/drive_identify.h"
+#include "probes/identify_record.h"
 #include "probes/drive_requests.h"
 
 namespace vornel {

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/scoped.h"
 #include "probes/descriptor_string.h"
-#include "probes/drive_identify.h"
+#include "probes/identify_record.h"
 #include "probes/drive_requests.h"
 
 namespace vornel {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "probes/little_endian.h"
+
 namespace vornel::sim::detail {
 namespace {
 
@@ -19,15 +21,6 @@ constexpr std::size_t kDescriptorSerialOffsetField = 24;
 constexpr std::uint32_t kFarOffset = 0x10000;
 constexpr std::uint8_t kIdentifyDevice = 0xEC;
 constexpr std::uint8_t kIdentifyPacketDevice = 0xA1;
-
-void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t Get32(const Bytes& bytes, std::size_t offset) {
-  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
 
 platform::DeviceIoResult Failed(std::uint32_t outputSize) {
   platform::DeviceIoResult result;

@@ -1,5 +1,5 @@
-// Kernel services and CPUID of the simulated machine: version, system directory, drives
-// and volumes, computer name, system information, process id, code page, processor leaves.
+// Kernel services of the simulated machine: version, system directory, drives and volumes,
+// computer name, system information, process id, code page.
 #include "platform/sim/backend.h"
 #include "platform/sim/reader_support.h"
 #include "platform/sim/sim_state.h"
@@ -192,32 +192,11 @@ class SimKernel : public platform::KernelServices {
   }
 };
 
-class SimProcessor : public platform::Processor {
- public:
-  platform::CpuidRegisters Cpuid(std::uint32_t leaf) override {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const bool injected = s.BeginOperation();
-    platform::CpuidRegisters regs;
-    const auto found = s.machine.cpuid.find(leaf);
-    if (!injected && found != s.machine.cpuid.end()) regs = {found->second[0], found->second[1], found->second[2], found->second[3]};
-    TraceLine line("CPUID");
-    line.Hex("leaf", leaf).Hex("eax", regs.eax).Hex("ebx", regs.ebx).Hex("ecx", regs.ecx).Hex("edx", regs.edx);
-    s.Emit(line);
-    return regs;
-  }
-};
-
 }  // namespace
 
 platform::KernelServices& KernelArea() {
   static SimKernel kernel;
   return kernel;
-}
-
-platform::Processor& ProcessorArea() {
-  static SimProcessor processor;
-  return processor;
 }
 
 }  // namespace vornel::sim::detail

@@ -1,4 +1,4 @@
-// Dynamic libraries and host resources of the simulated machine. The system libraries are
+// Dynamic libraries of the simulated machine. The system libraries are
 // loaded in every process and export what the library looks up; the companion library exists
 // only where the machine puts it, and only a load of that path (or of its bare name, when it
 // lies in the host's own directory, which Windows searches first) finds it.
@@ -233,32 +233,11 @@ class SimLibraries : public platform::DynamicLibraries {
   }
 };
 
-class SimResources : public platform::HostResources {
- public:
-  std::optional<std::vector<std::uint8_t>> FindResourceA(const std::string& name, std::uint32_t type) override {
-    State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const bool injected = s.BeginOperation();
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (!injected && s.machine.hostConfig && reader::SameName(name, "VORNEL_INI") && type == 23) bytes = s.machine.hostConfig;
-    TraceLine line("FindResourceA");
-    line.Text("name", name).Number("type", type).Bool("ok", bytes.has_value());
-    if (bytes) line.Number("size", static_cast<std::int64_t>(bytes->size()));
-    s.Emit(line);
-    return bytes;
-  }
-};
-
 }  // namespace
 
 platform::DynamicLibraries& LibrariesArea() {
   static SimLibraries libraries;
   return libraries;
-}
-
-platform::HostResources& ResourcesArea() {
-  static SimResources resources;
-  return resources;
 }
 
 }  // namespace vornel::sim::detail

@@ -1,5 +1,5 @@
 // Identify record texts: two characters a word, high byte first, trailing spaces dropped.
-#include "probes/drive_identify.h"
+#include "probes/identify_record.h"
 
 namespace vornel {
 
