@@ -1,18 +1,14 @@
-// Processor identification on Windows: the CPUID instruction itself, sub-leaf 0.
+// Processor identification on Windows: the CPUID instruction itself.
 #include "platform/win32/backend.h"
 
-#include <cpuid.h>
+#include "platform/cpuid_instruction.h"
 
 namespace vornel::platform::win32_backend {
 namespace {
 
 class Win32Cpuid final : public Processor {
  public:
-  CpuidRegisters Cpuid(std::uint32_t leaf) override {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    __cpuid_count(leaf, 0, eax, ebx, ecx, edx);
-    return {eax, ebx, ecx, edx};
-  }
+  CpuidRegisters Cpuid(std::uint32_t leaf) override { return ExecuteCpuid(leaf); }
 };
 
 }  // namespace
