@@ -2,7 +2,8 @@
 # program and every test layer that runs natively.
 find_package(Threads REQUIRED)
 
-file(GLOB VORNEL_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/*.cpp)
+file(GLOB VORNEL_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/linux/policy/*.cpp)
 file(GLOB VORNEL_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)
 
 add_library(vornel_platform_linux OBJECT ${VORNEL_LINUX_SOURCES})

@@ -98,7 +98,7 @@ DeviceIoResult StorageQuery(const std::string& disk, const std::vector<std::uint
       outputSize < kDescriptorHeaderSize) {
     return Failed(outputSize);
   }
-  return Answered(StorageDeviceDescriptor(ReadDiskFacts(disk), outputSize));
+  return Answered(StorageDeviceDescriptor(ReadStorageFacts(disk), outputSize));
 }
 
 }  // namespace

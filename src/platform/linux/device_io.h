@@ -1,5 +1,6 @@
-// Device I/O control of the Linux backend: \\.\PhysicalDriveN is the N-th disk in name
-// order, \\.\Scsi0: the first SCSI port with the first two disks as its targets 0 and 1.
+// Device I/O control of the Linux backend: \\.\PhysicalDriveN is the N-th disk of the drive
+// order (policy/drive_order.h), \\.\Scsi0: the first SCSI port with the first two disks as
+// its targets 0 and 1.
 #pragma once
 
 #include <map>

@@ -15,6 +15,8 @@ namespace {
 constexpr char kMountInfoPath[] = "/proc/self/mountinfo";
 constexpr std::size_t kMountInfoLimit = 4 * 1024 * 1024;
 
+}  // namespace
+
 // mountinfo writes space, tab, newline and backslash in paths as "\ooo" octal escapes.
 std::string DecodeOctalEscapes(const std::string& field) {
   std::string decoded;
@@ -32,6 +34,8 @@ std::string DecodeOctalEscapes(const std::string& field) {
   }
   return decoded;
 }
+
+namespace {
 
 bool ParseDeviceNumber(const std::string& field, std::uint32_t& major, std::uint32_t& minor) {
   const std::size_t colon = field.find(':');
@@ -57,6 +61,7 @@ std::optional<MountEntry> ParseMountLine(const std::string& line) {
   entry.options = words[5];
   entry.fsType = DecodeOctalEscapes(*(separator + 1));
   entry.source = DecodeOctalEscapes(*(separator + 2));
+  if (words.end() - separator > 3) entry.superOptions = *(separator + 3);
   return entry;
 }
 

@@ -18,7 +18,11 @@ struct MountEntry {
   std::string options;     // per-mount options ("rw,relatime")
   std::string fsType;      // "ext4", "nfs4", "fuse.sshfs"
   std::string source;      // "/dev/sda1", "server:/export"
+  std::string superOptions;  // the file system's own options, escapes kept ("rw,upperdir=/a\\054b")
 };
+
+// A mountinfo field with its "\\ooo" octal escapes decoded.
+std::string DecodeOctalEscapes(const std::string& field);
 
 // The lines of a mountinfo text that parse; others are skipped.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);

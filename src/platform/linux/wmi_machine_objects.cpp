@@ -186,14 +186,19 @@ std::vector<WmiObject> ComputerSystemObjects() {
   }};
 }
 
+// The drives in drive order, up to the first whose serial can be read: the catalogue keeps
+// PHYSICALDRIVE0's serial, else the first serial it is given, so no later drive can change
+// what it keeps, and their serials (one sysfs and udev read each) are not read.
 std::vector<WmiObject> DiskDriveObjects() {
   const std::vector<std::string> names = PhysicalDiskNames();
   std::vector<WmiObject> objects;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<std::string> serial = DiskSerial(names[i]);
     objects.push_back({
-        TextProperty("SerialNumber", DiskSerial(names[i])),
+        TextProperty("SerialNumber", serial),
         TextProperty("DeviceID", "\\\\.\\PHYSICALDRIVE" + std::to_string(i)),
     });
+    if (serial) break;
   }
   return objects;
 }

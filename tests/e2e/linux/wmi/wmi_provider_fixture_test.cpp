@@ -374,46 +374,68 @@ TEST(LinuxWmiProviderTest, ProcessorBrandFromCpuidWithoutModelName) {
   EXPECT_EQ(row["processorid"].value.text, "178BFBFF000906EA");
 }
 
-TEST(LinuxWmiProviderTest, DisksInNameOrderWithTheirSerials) {
+TEST(LinuxWmiProviderTest, ADisksSerialFromEachOfItsSources) {
+  const struct {
+    const char* source;
+    const char* disk;
+    std::vector<std::pair<const char*, std::string>> files;
+    const char* serial;  // nullptr: a null value
+  } cases[] = {
+      {"udev's short serial", "sdb",
+       {{"dev", "8:16\n"}, {"/run/udev/data/b8:16", "E:ID_SERIAL=Example_Disk_WD-123\nE:ID_SERIAL_SHORT=WD-123\n"}},
+       "WD-123"},
+      {"the controller's serial", "nvme0n1", {{"dev", "259:0\n"}, {"device/serial", "S4EWNX0R123456\n"}},
+       "S4EWNX0R123456"},
+      {"the unit serial page", "sda",
+       {{"dev", "8:0\n"}, {"device/vpd_pg80", std::string("\x00\x80\x00\x08", 4) + "  ZA1B2C"}}, "  ZA1B2C"},
+      {"a page length beyond the file", "vda", {{"device/vpd_pg80", std::string("\x00\x80\x01\x00", 4) + "VIRT-1"}},
+       "VIRT-1"},
+      {"not a unit serial page", "vdb", {{"device/vpd_pg80", std::string("\x00\x83\x00\x04", 4) + "WWN1"}}, nullptr},
+      {"an MMC card's serial", "mmcblk0", {{"device/serial", "0x1234abcd\n"}}, "0x1234abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const FixtureTree tree;
+    for (const auto& file : c.files) {
+      const std::string path = file.first[0] == '/' ? file.first : "/sys/block/" + std::string(c.disk) + "/" + file.first;
+      tree.File(path, file.second);
+    }
+    LinuxWmiProvider wmi(FixtureSources());
+    const auto run = RunQuery(wmi, kDiskQuery, {"SerialNumber", "deviceid"});
+    ASSERT_EQ(run.hr, kSOk);
+    ASSERT_EQ(run.rows.size(), 1u);
+    Row row = run.rows[0];
+    EXPECT_EQ(row["deviceid"].value.text, "\\\\.\\PHYSICALDRIVE0");
+    if (c.serial != nullptr) {
+      EXPECT_EQ(row["SerialNumber"].value.text, c.serial);
+    } else {
+      EXPECT_EQ(row["SerialNumber"].value.kind, Kind::Null);
+    }
+  }
+}
+
+// The disks come in drive order, up to the first with a serial: the catalogue keeps the
+// first serial it is given, so the drives after it are not asked for theirs.
+TEST(LinuxWmiProviderTest, DisksInDriveOrderUpToTheFirstSerial) {
   const FixtureTree tree;
-  // sdb: udev's short serial; nvme0n1: the controller's serial; sda: the unit serial page.
-  tree.File("/sys/block/sdb/dev", "8:16\n");
-  tree.File("/run/udev/data/b8:16", "E:ID_SERIAL=Example_Disk_WD-123\nE:ID_SERIAL_SHORT=WD-123\n");
-  tree.File("/sys/block/nvme0n1/device/serial", "S4EWNX0R123456\n");
-  tree.File("/sys/block/nvme0n1/dev", "259:0\n");
-  tree.File("/sys/block/sda/dev", "8:0\n");
-  tree.File("/sys/block/sda/device/vpd_pg80", std::string("\x00\x80\x00\x08", 4) + "  ZA1B2C");
-  // Page length beyond the file: read what is there.
-  tree.File("/sys/block/vda/device/vpd_pg80", std::string("\x00\x80\x01\x00", 4) + "VIRT-1");
-  // Not a unit serial page.
-  tree.File("/sys/block/vdb/device/vpd_pg80", std::string("\x00\x83\x00\x04", 4) + "WWN1");
+  tree.File("/sys/block/sda/dev", "8:0\n");  // no serial
+  tree.File("/sys/block/sdb/serial", "SDB-1\n");
+  tree.File("/sys/block/vda/serial", "VDA-1\n");
+  tree.File("/sys/block/mmcblk0/device/type", "SD\n");  // a card: after the fixed disks
+  tree.File("/sys/block/mmcblk0/device/serial", "0x1234abcd\n");
   for (const char* other : {"loop0", "sr0", "nvme0c0n1", "mmcblk0boot0", "zram0", "dm-0"}) {
     tree.File(std::string("/sys/block/") + other + "/dev", "1:1\n");
     tree.File(std::string("/sys/block/") + other + "/serial", "NOT-A-DISK\n");
   }
-  tree.File("/sys/block/mmcblk0/device/serial", "0x1234abcd\n");
   LinuxWmiProvider wmi(FixtureSources());
-
   const auto run = RunQuery(wmi, kDiskQuery, {"SerialNumber", "deviceid"});
   ASSERT_EQ(run.hr, kSOk);
-  const std::vector<std::pair<const char*, const char*>> expected = {
-      {"\\\\.\\PHYSICALDRIVE0", "0x1234abcd"},     // mmcblk0
-      {"\\\\.\\PHYSICALDRIVE1", "S4EWNX0R123456"}, // nvme0n1
-      {"\\\\.\\PHYSICALDRIVE2", "  ZA1B2C"},       // sda
-      {"\\\\.\\PHYSICALDRIVE3", "WD-123"},         // sdb
-      {"\\\\.\\PHYSICALDRIVE4", "VIRT-1"},         // vda
-      {"\\\\.\\PHYSICALDRIVE5", nullptr},          // vdb
-  };
-  ASSERT_EQ(run.rows.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    Row row = run.rows[i];
-    EXPECT_EQ(row["deviceid"].value.text, expected[i].first);
-    if (expected[i].second != nullptr) {
-      EXPECT_EQ(row["SerialNumber"].value.text, expected[i].second) << expected[i].first;
-    } else {
-      EXPECT_EQ(row["SerialNumber"].value.kind, Kind::Null) << expected[i].first;
-    }
-  }
+  ASSERT_EQ(run.rows.size(), 2u);
+  Row first = run.rows[0], second = run.rows[1];
+  EXPECT_EQ(first["deviceid"].value.text, "\\\\.\\PHYSICALDRIVE0");
+  EXPECT_EQ(first["SerialNumber"].value.kind, Kind::Null);
+  EXPECT_EQ(second["deviceid"].value.text, "\\\\.\\PHYSICALDRIVE1");
+  EXPECT_EQ(second["SerialNumber"].value.text, "SDB-1");
 }
 
 }  // namespace
