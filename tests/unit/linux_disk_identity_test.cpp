@@ -201,31 +201,26 @@ TEST(LinuxAtaIdentify, VersionBlockAndPassThroughCommand) {
 namespace vornel {
 namespace {
 
-// The real machine, read with the backend at "/": the storage query of the first disk
-// answers the serial the backend's own sysfs reader finds, for whoever runs it; SMART needs
-// the disk's node and fails cleanly without rights or on disks that cannot answer ATA.
-TEST(LinuxLiveDisks, FirstDiskAnswersItsSysfsSerial) {
-  const std::vector<std::string> disks = platform::linux_backend::PhysicalDiskNames();
-  if (disks.empty()) GTEST_SKIP() << "no disk on this machine";
-  const auto serial = platform::linux_backend::DiskSerial(disks.front());
-  // What the core makes of that serial in a descriptor.
-  const std::string bytes = std::string(40, '\0') + serial.value_or("") + std::string(1, '\0');
-  const std::vector<std::uint8_t> descriptor(bytes.begin(), bytes.end());
-  const std::string expected = DecodeDescriptorString(descriptor, serial ? 40 : 0, true);
-  CHardwareCollector collector;
-  EXPECT_EQ(collector.QueryDriveSerialProperty(), IsDescriptorSerial(expected));
-  if (IsDescriptorSerial(expected)) {
-    EXPECT_EQ(collector.DriveSerial(), expected);
+// The four drive methods of the NT family over a disk whose node opens but answers no ATA
+// request (a regular file in the node's place, as a virtio or NVMe node answers none) and
+// over the same disk without a node: SMART, the miniport identify and the simple SMART
+// request fail either way; the storage query answers the serial the tree holds.
+TEST(LinuxDisks, DriveMethodsOverADiskThatAnswersNoAtaRequest) {
+  for (const bool withNode : {true, false}) {
+    SCOPED_TRACE(withNode ? "node opens" : "no node");
+    test::TempDir tree;
+    tree.Write("sys/block/sda/serial", "  ZA1B2C3D  \n");
+    if (withNode) tree.Write("dev/sda", "not a disk");
+    ScopedTreeRoot root(tree.Path());
+    CHardwareCollector collector;
+    EXPECT_EQ(collector.IdentifyDriveSmart(), 0);
+    EXPECT_EQ(collector.IdentifyDriveScsi(), 0);
+    EXPECT_FALSE(collector.IdentifyDriveSmartSimple());
+    EXPECT_STREQ(collector.DriveSerial(), "");
+    EXPECT_TRUE(collector.QueryDriveSerialProperty());
+    EXPECT_STREQ(collector.DriveSerial(), "ZA1B2C3D");  // the descriptor's string, trimmed at both ends
+    EXPECT_STREQ(collector.DriveModel(), "");
   }
-  const int smart = collector.IdentifyDriveSmart();
-  if (::access(("/dev/" + disks.front()).c_str(), R_OK | W_OK) != 0) {
-    EXPECT_EQ(smart, 0);
-  }
-  if (smart == 1) {
-    EXPECT_NE(collector.DriveModel()[0], '\0');
-  }
-  collector.IdentifyDriveScsi();
-  collector.IdentifyDriveSmartSimple();
 }
 
 }  // namespace

@@ -162,6 +162,27 @@ TEST(LinuxVolumes, VolumeProbesOverTheFixtureMachine) {
   EXPECT_EQ(ReadLastFixedVolumeSerial(), 0x77aa88bbu);  // K, the last fixed drive
 }
 
+// A file system made at mount time has no serial, whatever its mount point answers (the
+// fixture's "/" lies on the build machine's own file system, which would tell its UUID):
+// the volume cannot be queried, as the volume probes expect of a volume without a serial.
+TEST(LinuxVolumes, RootOfNoDeviceHasNoSerial) {
+  for (const char* root : {"1 0 0:2 / / rw - rootfs rootfs rw\n",
+                           "21 1 0:21 / / rw,relatime - tmpfs tmpfs rw,size=1630000k\n",
+                           "21 1 0:44 / / rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w\n"}) {
+    SCOPED_TRACE(root);
+    test::TempDir machine;
+    machine.Write("proc/self/mountinfo", root);
+    ScopedTreeRoot scope(machine.Path());
+    EXPECT_FALSE(Kernel().GetVolumeInformationA("C:\\", {64, 64}).has_value());
+    CHardwareCollector collector;
+    std::string serial = "unchanged", label = "unchanged";
+    EXPECT_EQ(collector.ReadSystemVolumeInfo(serial, label), 0);
+    EXPECT_EQ(serial, "unchanged");
+    EXPECT_EQ(ReadLastFixedVolumeSerial(), 0u);  // C is the only, fixed, drive
+    EXPECT_TRUE(Kernel().GetDiskFreeSpaceExA("C:").has_value());  // its size is still there
+  }
+}
+
 TEST(LinuxVolumes, SerialFromUuidTexts) {
   const struct {
     const char* uuid;
@@ -194,7 +215,8 @@ TEST(LinuxLiveVolumes, FileSystemAnswersOnItsMountPoint) {
   if (mountPoint == nullptr) GTEST_SKIP() << "no live ext4 mount given";
   platform::linux_backend::Drive drive;
   drive.mount.mountPoint = mountPoint;
-  drive.mount.fsType = "ext4";  // and no block device: no udev link is consulted
+  drive.mount.fsType = "ext4";
+  drive.mount.major = 7;  // a loop device, whose name is not given: no udev link is consulted
   const auto facts = platform::linux_backend::ReadVolumeFacts(drive);
   ASSERT_TRUE(facts.has_value());
   EXPECT_EQ(facts->serialNumber, 0x12345678u);  // FS_IOC_GETFSUUID: the UUID's first eight hex digits

@@ -57,6 +57,18 @@ UniqueFd OpenMountPoint(const Drive& drive) {
   return OpenReadOnly(RootedPath(drive.mount.mountPoint), O_DIRECTORY | O_NONBLOCK);
 }
 
+// Whether the file system lives on a device of its own, and so carries an identity written
+// when it was made. tmpfs, rootfs, proc, overlay and other file systems of anonymous devices
+// (device major 0, no device behind them) are made at mount time: what identity they
+// report (a random UUID, an f_fsid from the device number handed out at mount) is new at
+// every boot, so they have no serial.
+bool HasDeviceOfItsOwn(const Drive& drive) { return !drive.blockDevice.empty() || drive.mount.major != 0; }
+
+// The file systems whose f_fsid is derived from their UUID (ext2, ext3 and ext4 give the
+// two halves of the UUID folded together), where neither the udev link nor the UUID request
+// answered. Others derive it from the device number, which may differ from boot to boot.
+bool FsidComesFromUuid(const std::string& fsType) { return fsType == "ext2" || fsType == "ext3" || fsType == "ext4"; }
+
 std::optional<std::uint32_t> SerialFromMountPoint(const Drive& drive) {
   const UniqueFd dir = OpenMountPoint(drive);
   if (!dir.Valid()) return std::nullopt;
@@ -75,6 +87,7 @@ std::optional<std::uint32_t> SerialFromMountPoint(const Drive& drive) {
 }
 
 std::optional<std::uint32_t> SerialFromFsid(const Drive& drive) {
+  if (!FsidComesFromUuid(drive.mount.fsType)) return std::nullopt;
   struct statfs info;
   if (::statfs(RootedPath(drive.mount.mountPoint).c_str(), &info) != 0) return std::nullopt;
   std::uint32_t low;
@@ -83,7 +96,10 @@ std::optional<std::uint32_t> SerialFromFsid(const Drive& drive) {
   return low;
 }
 
+// The file system's UUID (its udev link, else its own answer), a FAT volume id, or an ext
+// file system's f_fsid; none for a file system without a device of its own.
 std::optional<std::uint32_t> ReadSerial(const Drive& drive) {
+  if (!HasDeviceOfItsOwn(drive)) return std::nullopt;
   if (const auto link = LinkNaming("/dev/disk/by-uuid", drive.blockDevice)) {
     if (const auto serial = SerialFromUuidText(DecodeUdevName(*link))) return serial;
   }

@@ -18,8 +18,9 @@ struct VolumeFacts {
   std::uint32_t fileSystemFlags = 0;
 };
 
-// nullopt when neither the device links nor the mount point tell a serial number (the mount
-// point cannot be reached).
+// nullopt when the file system has no serial: none of the udev link, the mount point's UUID
+// or FAT volume id requests, or (ext2/3/4) f_fsid tells one, or it has no device of its own
+// (tmpfs, rootfs, overlay: an identity made at mount time is no serial).
 std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive);
 
 // Total bytes of the file system at the drive's mount point.
