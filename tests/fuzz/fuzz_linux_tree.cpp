@@ -15,9 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/linux/disk_identity.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/mount_table.h"
+#include "platform/linux/policy/drive_order.h"
 #include "platform/linux/registry.h"
 #include "platform/linux/volumes.h"
 #include "platform/linux/wmi_files.h"
@@ -40,6 +42,7 @@ void ReadMounts() {
   for (const lb::Drive& drive : drives) {
     if (!lb::FindDrive(std::string(1, drive.letter) + ":")) std::abort();
   }
+  lb::ReadRootFacts();
 }
 void ReadBios() { lb::BiosObjects(); }
 void ReadComputerSystem() { lb::ComputerSystemObjects(); }
@@ -60,6 +63,11 @@ void ReadAdapters() {
   }
 }
 void ReadDisks() {
+  // The reader and the policy themselves: the backend's drive order is held for a moment
+  // after each read, and the next input comes sooner than that.
+  const std::vector<lb::DiskFacts> disks = lb::ReadDisks();
+  if (lb::policy::OrderPhysicalDrives(disks, lb::ReadRootFacts()).size() != disks.size()) std::abort();
+  lb::ReadStorageFacts("sda");
   lb::DiskDriveObjects();
   lb::ReadUdevProperty("b8:0", "ID_SERIAL_SHORT");
 }
@@ -88,6 +96,7 @@ const Source kSources[] = {
     {"/sys/block/sda/device/serial", ReadDisks},
     {"/sys/block/sda/device/vpd_pg80", ReadDisks},
     {"/sys/block/sda/removable", ReadMounts},
+    {"/sys/block/sda/device/type", ReadDisks},
 };
 constexpr std::size_t kSourceCount = sizeof kSources / sizeof kSources[0];
 
@@ -134,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Pure decoders of the same texts.
   lb::RegistryBiosDate(content);
   lb::SerialFromUuidText(content);
+  lb::OverlayUpperDirectory(content);
+  lb::StablePathFromSysfs(content, content);
   if (lb::DecodeUdevName(content).size() > content.size()) std::abort();
   WriteFile(g_root + source.file, "");
   return 0;
