@@ -219,6 +219,33 @@ TEST(DiskFactReader, FactsOfAnSdCardAndAnEmmc) {
   EXPECT_EQ(lb::policy::DisksHoldingRoot(rootFacts, lb::ReadDisks()), Names{"sda"});
 }
 
+// Native NVMe multipath puts each disk under a subsystem numbered in probe order; the disk
+// sits where the subsystem's controller sits.
+TEST(DiskFactReader, NvmeDisksUnderTheirSubsystemsSitWhereTheirControllersSit) {
+  test::TempDir tree;
+  const struct {
+    const char* disk;
+    const char* subsystem;
+    const char* controller;
+    const char* place;
+  } disks[] = {
+      {"nvme0n1", "nvme-subsys0", "nvme0", "pci0000:00/0000:00:1d.0/0000:3d:00.0"},
+      {"nvme1n1", "nvme-subsys1", "nvme1", "pci0000:00/0000:00:1c.0/0000:02:00.0"},
+  };
+  for (const auto& d : disks) {
+    const std::string subsystem = std::string("sys/devices/virtual/nvme-subsystem/") + d.subsystem;
+    tree.Write(subsystem + "/" + d.disk + "/nsid", "1\n");
+    tree.Link(std::string("sys/block/") + d.disk,
+              std::string("../devices/virtual/nvme-subsystem/") + d.subsystem + "/" + d.disk);
+    tree.Write(std::string("sys/devices/") + d.place + "/nvme/" + d.controller + "/serial", "S\n");
+    tree.Link(subsystem + "/" + d.controller, std::string("../../../") + d.place + "/nvme/" + d.controller);
+  }
+  test::ScopedTreeRoot root(tree.Path());
+  EXPECT_EQ(lb::ReadDiskFacts("nvme0n1").stablePath, "pci-0000:00:1d.0-pci-0000:3d:00.0-nvme-1");
+  EXPECT_EQ(lb::ReadDiskFacts("nvme1n1").stablePath, "pci-0000:00:1c.0-pci-0000:02:00.0-nvme-1");
+  EXPECT_EQ(lb::PhysicalDiskNames(), (Names{"nvme1n1", "nvme0n1"}));
+}
+
 TEST(DiskFactReader, RootThroughDeviceMapperAndOverlay) {
   {
     test::ScopedTreeRoot root(test::kFixtures + "/disks/lvm");

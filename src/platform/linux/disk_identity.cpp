@@ -134,6 +134,7 @@ std::string StablePathFromSysfs(const std::string& linkTarget, const std::option
   std::vector<std::string> fields;
   bool platformDevice = false;
   for (const std::string& c : parts) {
+    if (c == ".." || c == ".") continue;
     if (platformDevice) {
       fields.push_back("platform-" + c);
       platformDevice = false;
@@ -163,6 +164,28 @@ std::string StablePathFromSysfs(const std::string& linkTarget, const std::option
   return path;
 }
 
+namespace {
+
+// With native NVMe multipath a disk sits under its subsystem, a virtual device numbered in
+// probe order that links to its controllers by name ("nvme0" -> ../../../pci0000:00/...):
+// the disk sits where its first controller (by place) sits.
+std::optional<std::string> NvmeControllerPlace(const std::string& linkTarget) {
+  const std::size_t at = linkTarget.find("/nvme-subsystem/");
+  if (at == std::string::npos) return std::nullopt;
+  const std::string subsystem = "/sys/block/" + linkTarget.substr(0, linkTarget.rfind('/'));
+  std::optional<std::string> place;
+  for (const std::string& entry : ListTreeDirectory(subsystem)) {
+    if (!IsCounted(entry, "nvme")) continue;
+    const auto controller = ReadTreeLink(subsystem + "/" + entry);
+    if (!controller) continue;
+    const std::string path = StablePathFromSysfs(*controller + "/" + entry, std::nullopt);
+    if (!place || policy::StablePathBefore(path, *place)) place = path;
+  }
+  return place;
+}
+
+}  // namespace
+
 DiskFacts ReadDiskFacts(const std::string& name) {
   const std::string block = DiskDirectory(name);
   const std::optional<std::string> target = ReadTreeLink(block);
@@ -178,6 +201,10 @@ DiskFacts ReadDiskFacts(const std::string& name) {
     if (facts.busType == kBusTypeNvme) {
       namespaceId = NonEmpty(ReadTreeAttribute(block + "/nsid"));
       if (!namespaceId) namespaceId = name.substr(name.rfind('n') + 1);
+      if (const auto controller = NvmeControllerPlace(*target)) {
+        facts.stablePath = *controller + (controller->empty() ? "" : "-") + "nvme-" + *namespaceId;
+        return facts;
+      }
     }
     facts.stablePath = StablePathFromSysfs(*target, namespaceId);
   }
