@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs what is missing, builds all three builds and runs every test layer:
-# native (unit, scenario, Linux end to end), AddressSanitizer + UndefinedBehaviorSanitizer,
+# native (unit, scenario, Linux end to end, the machine lab), AddressSanitizer + UndefinedBehaviorSanitizer,
 # ThreadSanitizer for the concurrency tests, Windows (32-bit and 64-bit) under Wine, and short
 # fuzzing runs.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
+# The machine lab's kernel image, fetched from Debian's archive while the resolver still works.
+python3 tests/lab/run_lab.py --build build/linux --fetch-only
 
 # The tests run with a private /etc/hosts that names this machine and a resolver on loopback,
 # so no test, whatever host name it sets, can send a DNS query off the machine.
@@ -30,6 +32,9 @@ step "native build and tests"
 cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/linux
 ctest --test-dir build/linux --output-on-failure -j "$jobs" -LE tsan
+
+step "the machine lab: the native build on emulated machines (Debian's kernel, fetched once into build/lab-cache)"
+python3 tests/lab/run_lab.py --build build/linux
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON -DVORNEL_BENCHMARKS=OFF >/dev/null

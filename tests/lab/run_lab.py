@@ -4,7 +4,7 @@ runs libvornel.so inside them, and checks its answers against what each machine 
 with (tests/lab/machines/*.json).
 
     tests/lab/run_lab.py [--build build/linux] [--accel auto|kvm|tcg] [--jobs N]
-                         [--report FILE] [MACHINE...]
+                         [--report FILE] [--fetch-only] [MACHINE...]
 
 The kernel image comes from Debian's archive (apt-get download, never installed), unpacked
 into build/lab-cache. Each boot runs in a temporary directory of its own; every emulator
@@ -627,6 +627,7 @@ def main():
     parser.add_argument("--accel", choices=["auto", "kvm", "tcg"], default="auto")
     parser.add_argument("--jobs", type=int, default=0)
     parser.add_argument("--report", help="write every machine's answers, sources and checks here")
+    parser.add_argument("--fetch-only", action="store_true", help="fetch the kernel when missing, and stop")
     parser.add_argument("machines", nargs="*")
     options = parser.parse_args()
 
@@ -638,6 +639,9 @@ def main():
         return 1
     try:
         kernel, modules_dir = fetch_kernel(cache)
+        if options.fetch_only:
+            log("lab: kernel %s" % kernel)
+            return 0
         base = build_base(build, cache, modules_dir)
     except (OSError, RuntimeError, subprocess.CalledProcessError) as failure:
         detail = getattr(failure, "stderr", "") or ""
