@@ -20,6 +20,18 @@ say() { echo "@lab $*"; }
 block() { say "begin $1"; shift; "$@" 2>&1; say "end status=$?"; }
 
 count_disks() { ls /sys/block | grep -cv '^loop\|^ram'; }
+devices_at_least() { [ "$(count_disks)" -ge "$1" ] && [ "$(count_links)" -ge "$2" ]; }
+devices_at_most() { [ "$(count_disks)" -le "$1" ] && [ "$(count_links)" -le "$2" ]; }
+# wait_for TENTHS COMMAND...: runs COMMAND every 0.1 s until it succeeds, TENTHS times at most.
+wait_for() {
+  tries=$1
+  shift
+  until "$@"; do
+    [ "$tries" -le 0 ] && return 1
+    usleep 100000
+    tries=$((tries - 1))
+  done
+}
 count_links() { ls /sys/class/net | grep -cv '^lo$'; }
 load_modules() {  # FILE: "MODULE.ko [PARAMETER...]" lines in dependency order
   while read -r module parameters; do
@@ -32,21 +44,13 @@ load_modules() {  # FILE: "MODULE.ko [PARAMETER...]" lines in dependency order
 # refused the second time, harmlessly.
 if [ -s /lab/modules.first ]; then
   load_modules /lab/modules.first
-  waited=0
-  while [ "$(count_disks)" -lt "${FIRST_DISKS:-0}" ] && [ "$waited" -lt 300 ]; do
-    usleep 100000
-    waited=$((waited + 1))
-  done
+  wait_for 300 devices_at_least "${FIRST_DISKS:-0}" 0
 fi
 load_modules /lab/modules.order
 
 # Waits up to 30 s for the counts the machine expects, so no step runs before the devices.
-waited=0
-while [ "$(count_disks)" -lt "${DISKS:-0}" ] || [ "$(count_links)" -lt "${LINKS:-0}" ]; do
-  [ "$waited" -ge 300 ] && { say "error devices missing: disks $(count_disks) links $(count_links)"; break; }
-  usleep 100000
-  waited=$((waited + 1))
-done
+wait_for 300 devices_at_least "${DISKS:-0}" "${LINKS:-0}" ||
+  say "error devices missing: disks $(count_disks) links $(count_links)"
 
 hostname "$HOST_NAME"
 printf '%s\n' "$HOSTS_LINES" >/etc/hosts
@@ -63,6 +67,9 @@ link_of() {
 # Sets each listed link up with its address, then waits (up to 10 s a link) until the kernel
 # reports it up: e1000 and usb-net report carrier a moment after the link is set up, and the
 # operational state follows the carrier up to a second later (usb-net leaves it "unknown").
+link_is_up() {
+  [ "$(cat "/sys/class/net/$1/carrier" 2>/dev/null)" = 1 ] && grep -qx 'up\|unknown' "/sys/class/net/$1/operstate"
+}
 configure_links() {
   printf '%s\n' "$ADDRESSES" | while read -r mac address; do
     [ -n "$mac" ] || continue
@@ -72,12 +79,7 @@ configure_links() {
   done
   printf '%s\n' "$ADDRESSES" | while read -r mac address; do
     link=$(link_of "$mac") || continue
-    waited=0
-    until [ "$(cat "/sys/class/net/$link/carrier" 2>/dev/null)" = 1 ] &&
-      grep -qx 'up\|unknown' "/sys/class/net/$link/operstate" || [ "$waited" -ge 100 ]; do
-      usleep 100000
-      waited=$((waited + 1))
-    done
+    wait_for 100 link_is_up "$link"
   done
 }
 configure_links
@@ -126,22 +128,12 @@ step_hotplug() {
   disks=$(count_disks)
   links=$(count_links)
   say "request plug"
-  waited=0
-  while [ "$(count_disks)" -le "$disks" ] || [ "$(count_links)" -le "$links" ]; do
-    [ "$waited" -ge 300 ] && { say "error plugged devices did not appear"; break; }
-    usleep 100000
-    waited=$((waited + 1))
-  done
+  wait_for 300 devices_at_least $((disks + 1)) $((links + 1)) || say "error plugged devices did not appear"
   ADDRESSES=$HOTPLUG_ADDRESSES configure_links
   sleep 1
   ask during
   say "request unplug"
-  waited=0
-  while [ "$(count_disks)" -gt "$disks" ] || [ "$(count_links)" -gt "$links" ]; do
-    [ "$waited" -ge 300 ] && { say "error unplugged devices stayed"; break; }
-    usleep 100000
-    waited=$((waited + 1))
-  done
+  wait_for 300 devices_at_most "$disks" "$links" || say "error unplugged devices stayed"
   ask after
   exec 3>&-
   wait "$host"
@@ -150,11 +142,7 @@ step_hotplug() {
 # The calling host answers LABEL (waited for), then a host started afresh answers too.
 ask() {
   echo "$1" >&3
-  waited=0
-  until grep -q "\"label\":\"$1\"" /tmp/served || [ "$waited" -ge 300 ]; do
-    usleep 100000
-    waited=$((waited + 1))
-  done
+  wait_for 300 grep -q "\"label\":\"$1\"" /tmp/served
   step_answers
 }
 
