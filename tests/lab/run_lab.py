@@ -523,6 +523,9 @@ def checks_of(machine, boots):
         if drive:
             for field in ("serial", "model", "revision"):
                 check("SMART identify %s" % field, drive[field].strip() == smart[field], repr(drive[field]))
+        legacy = [json.loads(line[len("@lab hdio "):]) for line in first.lines if line.startswith("@lab hdio ")]
+        check("HDIO_GET_IDENTITY in drive order is the pass-through's record",
+              legacy and all(disk["same"] for disk in legacy), legacy)
         commands = "\n".join(line for b in first.block("kernel_commands") for line in b[1])
         check("the kernel saw ATA PASS-THROUGH(16) IDENTIFY DEVICE",
               "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00" in commands.lower(), commands.strip()[:200])
@@ -677,7 +680,7 @@ def main():
             continue
         marked = machine.get("expected_failures", {})
         results = checks_of(machine, runs)
-        passed = sum(1 for _, ok, _ in results if ok and _ not in marked)
+        passed = sum(1 for name, ok, _ in results if ok and name not in marked)
         lines = []
         bad = 0
         expected = 0
