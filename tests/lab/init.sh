@@ -5,7 +5,8 @@
 # runner reads is on the serial console, framed as "@lab ..." lines; a block of output is
 # "@lab begin NAME" ... "@lab end NAME". /lab/machine.sh (written by the runner) holds the
 # machine's settings: HOST_NAME, HOSTS_LINES, ADDRESSES ("MAC ADDRESS/PREFIX" per line),
-# DISKS and LINKS (how many block devices and interfaces to wait for), FIRST_DISKS and STEPS.
+# DISKS and LINKS (how many block devices and interfaces to wait for), FIRST_DISKS, BRIDGE,
+# DUMMY and STEPS.
 export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -109,6 +110,26 @@ step_drive() {
   /lab/bin/lab_drive
   echo 0 >/proc/sys/dev/scsi/logging_level
   block kernel_commands sh -c 'dmesg | grep -i "CDB:"'
+}
+# BRIDGE "NAME ADDRESS/PREFIX MAC...": a bridge over the links with those MACs, the address on it.
+step_bridge() {
+  set -- $BRIDGE
+  bridge=$1 address=$2
+  shift 2
+  ip link add "$bridge" type bridge
+  for mac in "$@"; do ip link set "$(link_of "$mac")" master "$bridge"; done
+  ip link set "$bridge" up
+  ip addr add "$address" dev "$bridge"
+  wait_for 100 link_is_up "$bridge"
+  say "bridge $bridge up"
+}
+# DUMMY "NAME ADDRESS/PREFIX": a software interface, up, with that address.
+step_dummy() {
+  set -- $DUMMY
+  ip link add "$1" type dummy
+  ip link set "$1" up
+  ip addr add "$2" dev "$1"
+  say "dummy $1 up"
 }
 step_links_down() {
   printf '%s\n' "$ADDRESSES" | while read -r mac address; do

@@ -30,7 +30,7 @@ import time
 LAB = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(LAB))
 MODULES = ["ahci", "ata_piix", "sd_mod", "nvme", "virtio_blk", "virtio_net", "virtio_pci", "e1000",
-           "usbnet", "cdc_ether", "xhci_pci", "usb_storage", "sdhci_pci", "mmc_block", "mac80211_hwsim"]
+           "usbnet", "cdc_ether", "xhci_pci", "usb_storage", "sdhci_pci", "mmc_block", "mac80211_hwsim", "bridge", "dummy"]
 ZEROS = "0" * 30
 PLACEHOLDER = "LimitsOfAuthority"
 
@@ -207,6 +207,8 @@ def machine_archive(machine, base, modules_dir, folder):
         "DISKS": str(machine.get("wait", {}).get("disks", 0)),
         "LINKS": str(machine.get("wait", {}).get("links", 0)),
         "FIRST_DISKS": str(machine.get("first_disks", 0)),
+        "BRIDGE": " ".join(machine.get("bridge", [])),
+        "DUMMY": " ".join(machine.get("dummy", [])),
         "STEPS": " ".join(machine["steps"]),
     }
     with open(os.path.join(stage, "lab", "machine.sh"), "w") as out:
@@ -555,6 +557,11 @@ def checks_of(machine, boots):
                 got = text(down, "DLL_VN_GetMACAddressNetBios")
                 check("links down: identifying MAC", got == hyphen_form(net["identifying_links_down"]), got)
 
+    if "local_ip" in facts:
+        for who, answer in (("root", root), ("uid 65534", nobody)):
+            got = text(answer, "DLL_VN_GetLocalIP")
+            check("local IP as %s is an address of an interface" % who, got == facts["local_ip"], got)
+
     guids = [text(a, "DLL_VN_GetGUID") for a in (root, nobody)]
     check("GUIDs are new", len(set(guids)) == 2 and all(len(g) == 38 for g in guids), " ".join(guids))
     system = first.block("system_checks")
@@ -675,7 +682,7 @@ def main():
         times = ", ".join("%.1f s" % r.seconds if r.seconds else "-" for r in runs)
         if broken:
             failures += 1
-            log("lab: %-22s FAILED to run (boot %s): %s" % (machine["name"], times, broken[0].error))
+            log("lab: %-30s FAILED to run (boot %s): %s" % (machine["name"], times, broken[0].error))
             report.append({"machine": machine["name"], "error": broken[0].error, "console": broken[0].lines[-40:]})
             continue
         marked = machine.get("expected_failures", {})
@@ -700,7 +707,7 @@ def main():
             lines.append("    marker for a check that does not exist: %s" % name)
         failures += 1 if bad else 0
         total = " + ".join("%.1f s" % r.total for r in runs)
-        log("lab: %-22s boot %s (run %s): %d passed, %d expected failures%s" % (
+        log("lab: %-30s boot %s (run %s): %d passed, %d expected failures%s" % (
             machine["name"], times, total, passed, expected, ", %d FAILED" % bad if bad else ""))
         for line in lines:
             log(line)
