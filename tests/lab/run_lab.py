@@ -31,6 +31,9 @@ LAB = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(LAB))
 MODULES = ["ahci", "ata_piix", "sd_mod", "nvme", "virtio_blk", "virtio_net", "virtio_pci", "e1000",
            "usbnet", "cdc_ether", "xhci_pci", "usb_storage", "sdhci_pci", "mmc_block", "mac80211_hwsim", "bridge", "dummy"]
+# The dummy driver makes one interface when loaded unless told otherwise; machines that want
+# one make it themselves.
+PARAMETERS = {"dummy": ["numdummies=0"]}
 ZEROS = "0" * 30
 PLACEHOLDER = "LimitsOfAuthority"
 
@@ -61,15 +64,15 @@ def fetch_kernel(cache):
     tree = os.path.join(cache, "kernel")
     stamp = os.path.join(tree, "release")
     if not os.path.exists(stamp):
-        package = kernel_package()
         downloads = tempfile.mkdtemp(prefix="download-", dir=cache)
         try:
             os.chmod(downloads, 0o777)  # apt's download user writes here
             try:
-                run(["apt-get", "download", "-q", package], cwd=downloads)
-            except subprocess.CalledProcessError:
+                run(["apt-get", "download", "-q", kernel_package()], cwd=downloads)
+            except (RuntimeError, subprocess.CalledProcessError):
+                # Package lists that are missing or older than the archive: read them anew.
                 run(["apt-get", "update", "-qq"])
-                run(["apt-get", "download", "-q", package], cwd=downloads)
+                run(["apt-get", "download", "-q", kernel_package()], cwd=downloads)
             debs = [f for f in os.listdir(downloads) if f.endswith(".deb")]
             unpacked = tree + ".new"
             shutil.rmtree(unpacked, ignore_errors=True)
@@ -176,7 +179,8 @@ def build_base(build, cache, modules_dir):
     with open(os.path.join(stage, "lab", "modules.order"), "w") as out:
         for path in order:
             shutil.copy(os.path.join(modules_dir, path), os.path.join(stage, "lab", "modules", os.path.basename(path)))
-            out.write(os.path.basename(path) + "\n")
+            name = os.path.basename(path).split(".ko")[0].replace("-", "_")
+            out.write(" ".join([os.path.basename(path)] + PARAMETERS.get(name, [])) + "\n")
     archive = os.path.join(cache, "base.cpio")
     pack(stage, archive)
     return archive
