@@ -113,6 +113,20 @@ foreach(pair runtime:libvornel${PROJECT_VERSION_MAJOR} development:libvornel-dev
   install(FILES ${VORNEL_PACKAGE_BUILD_DIR}/copyright ${VORNEL_PACKAGE_BUILD_DIR}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+# These packages are not uploaded to Debian, so their first changelog entry closes no
+# "intent to package" bug: each package says so to lintian.
+foreach(package libvornel${PROJECT_VERSION_MAJOR} libvornel-dev vornel)
+  set(override ${VORNEL_PACKAGE_BUILD_DIR}/lintian/${package})
+  file(WRITE ${override}.new "# Packaged outside Debian: there is no intent-to-package bug to close.\n"
+       "${package}: initial-upload-closes-no-bugs [usr/share/doc/${package}/changelog.Debian.gz:1]\n")
+  configure_file(${override}.new ${override} COPYONLY)
+endforeach()
+install(FILES ${VORNEL_PACKAGE_BUILD_DIR}/lintian/libvornel${PROJECT_VERSION_MAJOR}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT runtime EXCLUDE_FROM_ALL)
+install(FILES ${VORNEL_PACKAGE_BUILD_DIR}/lintian/libvornel-dev
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT development EXCLUDE_FROM_ALL)
+install(FILES ${VORNEL_PACKAGE_BUILD_DIR}/lintian/vornel
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT program EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/json.md ${CMAKE_SOURCE_DIR}/docs/vornel-json.schema.json
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vornel COMPONENT program EXCLUDE_FROM_ALL)
 set(VORNEL_SYSTEMD_UNIT ${CMAKE_SOURCE_DIR}/cmake/package/vornel-firmware-facts.service)
