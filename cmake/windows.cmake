@@ -53,13 +53,21 @@ else()
 endif()
 configure_file(${VORNEL_IMPORT_DEF} ${CMAKE_BINARY_DIR}/import-library/VornelDll.def COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/src/api/VornelDll.def ${VORNEL_MODULE_DEFINITION} COPYONLY)
+# 32-bit: the objects are marked safe for /SAFESEH (cmake/safeseh_import_library.cmake).
+set(VORNEL_SAFESEH_COMMAND)
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORNEL_SAFESEH_COMMAND COMMAND ${CMAKE_COMMAND} -DAR=${CMAKE_AR} -DOBJCOPY=${CMAKE_OBJCOPY}
+      -DLIBRARY=\${library} -P ${CMAKE_SOURCE_DIR}/cmake/safeseh_import_library.cmake)
+endif()
 foreach(library libVornelDll.dll.a VornelDll.lib)
+  string(REPLACE "\${library}" "${library}" safeseh "${VORNEL_SAFESEH_COMMAND}")
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${library}
     COMMAND ${CMAKE_DLLTOOL} --input-def VornelDll.def --dllname VornelDll.dll ${VORNEL_DLLTOOL_OPTIONS}
             --temp-prefix ${library} --output-lib ${library}
+    ${safeseh}
     COMMAND ${CMAKE_COMMAND} -E rename ${library} ${CMAKE_BINARY_DIR}/${library}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/import-library
-    DEPENDS ${VORNEL_IMPORT_DEF}
+    DEPENDS ${VORNEL_IMPORT_DEF} ${CMAKE_SOURCE_DIR}/cmake/safeseh_import_library.cmake
     COMMENT "Making the import library ${library}"
     VERBATIM)
 endforeach()
