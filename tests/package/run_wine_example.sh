@@ -4,7 +4,7 @@
 # under Wine beside the installed VornelDll.dll, in a quiet, headless prefix of its own. Its
 # lines are checked as on Linux, against the installed vornel.exe. A second host is linked as
 # MSVC links one (clang for the MSVC target, lld-link) against the installed VornelDll.lib and
-# run beside the same DLL.
+# run beside the same DLL; vornel.exe's JSON is checked against its schema.
 #
 #   run_wine_example.sh BUILD SOURCE WORK C-COMPILER ARCHITECTURE(x86|x64)
 set -eu
@@ -50,6 +50,14 @@ wineserver -w
 run() { (cd "$prefix/$architecture" && wine "$1" 2>>"$work/wine.log") | tr -d '\r'; }
 run vornel_c_host.exe >"$work/c.txt"
 run vornel.exe >"$work/program.txt"
+# vornel.exe --json as its schema has it, on Windows too.
+(cd "$prefix/$architecture" && wine vornel.exe --json 2>>"$work/wine.log") | tr -d '\r' >"$work/facts.json"
+python3 - "$source/docs/vornel-json.schema.json" "$work/facts.json" <<'CHECK'
+import json, sys
+import jsonschema
+schema, facts = (json.load(open(path, "rb")) for path in sys.argv[1:])
+jsonschema.validate(facts, schema, cls=jsonschema.Draft202012Validator)
+CHECK
 status=0
 (cd "$prefix/$architecture" && wine msvc_import_host.exe 2>>"$work/wine.log") || status=$?
 if [ "$status" -ne 138 ]; then
