@@ -50,7 +50,7 @@ int CaptureCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     Option option(argc, argv, i);
     if (IsHelp(option.Argument())) return PrintHelp();
-    if (option.Is("--mask")) {
+    if (option.Argument() == "--mask") {
       options.mask = true;
     } else if (option.Is("--mask-key")) {
       if (!option.Value(keyFile)) return UsageError("option '--mask-key' requires a file name");
