@@ -72,12 +72,14 @@ target_link_options(vornel_linux_recorded INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS}
 file(GLOB VORNEL_SIM_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vornel-sim/*.cpp)
 add_executable(vornel-sim ${VORNEL_SIM_TOOL_SOURCES} ${VORNEL_INSPECT_SOURCES})
 target_link_libraries(vornel-sim PRIVATE vornel_sim_recorded)
+target_compile_definitions(vornel-sim PRIVATE VORNEL_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(vornel-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The vornel program: its table loads libvornel.so; explain and capture run the core linked in
 # here behind the recording layer.
-add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_posix.cpp
+add_executable(vornel_cli ${VORNEL_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_posix.cpp
                           ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_posix.cpp ${VORNEL_INSPECT_SOURCES})
+target_compile_definitions(vornel_cli PRIVATE VORNEL_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(vornel_cli PRIVATE vornel_linux_recorded ${CMAKE_DL_LIBS})

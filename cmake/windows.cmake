@@ -34,8 +34,15 @@ target_link_libraries(vornel_dll PRIVATE ${VORNEL_WIN32_SYSTEM_LIBRARIES})
 
 # libVornelDll.dll.a beside the DLL. 32-bit: the stdcall names hosts refer to, imported by the
 # undecorated names the DLL exports. 64-bit: x64 has one convention and no decoration, so the
-# import library carries the eighteen names as they are.
+# import library carries the eighteen names as they are. VornelDll.lib is the same import
+# library under the name MSVC's linker looks for (dlltool writes the archive of import objects
+# that link.exe reads as well as ld). dlltool runs in the build directory and is given bare
+# file names: it names the library's symbols and members after the names it is given, so no
+# path of this build ends up in what is shipped. VornelDll.def, shipped beside them, lists the
+# exports for tools that make their own import library (lib.exe /def:VornelDll.def).
 set(VORNEL_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/libVornelDll.dll.a)
+set(VORNEL_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/VornelDll.lib)
+set(VORNEL_MODULE_DEFINITION ${CMAKE_BINARY_DIR}/VornelDll.def)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VORNEL_IMPORT_DEF ${CMAKE_SOURCE_DIR}/src/api/VornelDll.def)
   set(VORNEL_DLLTOOL_OPTIONS)
@@ -44,13 +51,27 @@ else()
   set(VORNEL_IMPORT_DEF ${CMAKE_SOURCE_DIR}/src/api/VornelDll.imports.def)
   set(VORNEL_DLLTOOL_OPTIONS --kill-at)
 endif()
-add_custom_command(OUTPUT ${VORNEL_IMPORT_LIBRARY}
-  COMMAND ${CMAKE_DLLTOOL} --input-def ${VORNEL_IMPORT_DEF}
-          --dllname VornelDll.dll ${VORNEL_DLLTOOL_OPTIONS} --output-lib ${VORNEL_IMPORT_LIBRARY}
-  DEPENDS ${VORNEL_IMPORT_DEF}
-  COMMENT "Making the import library libVornelDll.dll.a"
-  VERBATIM)
-add_custom_target(vornel_import_library ALL DEPENDS ${VORNEL_IMPORT_LIBRARY})
+configure_file(${VORNEL_IMPORT_DEF} ${CMAKE_BINARY_DIR}/import-library/VornelDll.def COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/src/api/VornelDll.def ${VORNEL_MODULE_DEFINITION} COPYONLY)
+# 32-bit: the objects are marked safe for /SAFESEH (cmake/safeseh_import_library.cmake).
+set(VORNEL_SAFESEH_COMMAND)
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORNEL_SAFESEH_COMMAND COMMAND ${CMAKE_COMMAND} -DAR=${CMAKE_AR} -DOBJCOPY=${CMAKE_OBJCOPY}
+      -DLIBRARY=\${library} -P ${CMAKE_SOURCE_DIR}/cmake/safeseh_import_library.cmake)
+endif()
+foreach(library libVornelDll.dll.a VornelDll.lib)
+  string(REPLACE "\${library}" "${library}" safeseh "${VORNEL_SAFESEH_COMMAND}")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${library}
+    COMMAND ${CMAKE_DLLTOOL} --input-def VornelDll.def --dllname VornelDll.dll ${VORNEL_DLLTOOL_OPTIONS}
+            --temp-prefix ${library} --output-lib ${library}
+    ${safeseh}
+    COMMAND ${CMAKE_COMMAND} -E rename ${library} ${CMAKE_BINARY_DIR}/${library}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/import-library
+    DEPENDS ${VORNEL_IMPORT_DEF} ${CMAKE_SOURCE_DIR}/cmake/safeseh_import_library.cmake
+    COMMENT "Making the import library ${library}"
+    VERBATIM)
+endforeach()
+add_custom_target(vornel_import_library ALL DEPENDS ${VORNEL_IMPORT_LIBRARY} ${VORNEL_MSVC_IMPORT_LIBRARY})
 add_library(vornel_dll_import INTERFACE)
 target_link_libraries(vornel_dll_import INTERFACE ${VORNEL_IMPORT_LIBRARY})
 target_include_directories(vornel_dll_import INTERFACE ${CMAKE_SOURCE_DIR}/include)
@@ -63,8 +84,9 @@ add_library(vornel_win32_recorded STATIC $<TARGET_OBJECTS:vornel_core> $<TARGET_
 target_include_directories(vornel_win32_recorded PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src
                                                         ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vornel_win32_recorded PUBLIC ${VORNEL_WIN32_SYSTEM_LIBRARIES})
-add_executable(vornel_cli ${CMAKE_SOURCE_DIR}/tools/vornel/main.cpp ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_win32.cpp
+add_executable(vornel_cli ${VORNEL_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_win32.cpp
                           ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_win32.cpp ${VORNEL_INSPECT_SOURCES})
+target_compile_definitions(vornel_cli PRIVATE VORNEL_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(vornel_cli PRIVATE vornel_win32_recorded)

@@ -10,7 +10,7 @@ if [ "$mode" = test ]; then
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpcre2-dev python3 \
     clang libclang-rt-14-dev binutils iproute2 util-linux e2fsprogs hostname g++-mingw-w64-i686 \
     binutils-mingw-w64-i686 wine wine32:i386 locales g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
-    wine64 dpkg-dev pkgconf unzip qemu-system-x86 busybox-static cpio kmod"
+    wine64 dpkg-dev pkgconf unzip qemu-system-x86 busybox-static cpio kmod lintian python3-jsonschema lld"
 fi
 
 missing=""

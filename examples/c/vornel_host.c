@@ -1,5 +1,6 @@
 /* A C host of the Vornel library: for each fact, asks its length with a null buffer, reads it
- * into a buffer one byte longer and prints one "Name: value" line. Bytes outside printable
+ * into a buffer one byte longer (again, larger, while it does not fit) and prints one
+ * "Name: value" line. Bytes outside printable
  * ASCII are shown as \xHH, the machine code (raw digest bytes) in hexadecimal.
  *
  * Linux: links libvornel.so (CMake: Vornel::vornel; pkg-config: vornel).
@@ -18,14 +19,23 @@ static int32_t VORNEL_CALL MacList(char* buffer, int32_t size) {
   return DLL_VN_GetMACInfo(buffer, size, ADAPTER_ALL_BUT_ROOT);
 }
 
-/* The whole text of one fact; *length its byte count. The caller frees it. */
+/* The whole text of one fact; *length its byte count. The caller frees it. The answer can grow
+ * between two calls (an adapter comes up), so the buffer is sized from the first call and the
+ * call is made again, with a larger buffer, until the answer fits with its terminator. */
 static char* ReadText(TextExport call, int32_t* length) {
-  char* text;
-  *length = call(NULL, 0);
-  if (*length < 0) *length = 0;
-  text = calloc((size_t)*length + 1, 1);
-  if (text != NULL && *length > 0) call(text, *length + 1);
-  return text;
+  int32_t size = call(NULL, 0) + 1;
+  for (;;) {
+    char* text;
+    if (size <= 0) size = 1;
+    text = calloc((size_t)size, 1);
+    if (text == NULL) return NULL;
+    *length = call(text, size);
+    if (*length < 0) *length = 0;
+    if (*length < size) return text;
+    free(text);
+    if (*length == INT32_MAX) return NULL;
+    size = *length + 1;
+  }
 }
 
 static void PrintLine(const char* name, const char* text, int32_t length, int hex) {

@@ -1,5 +1,6 @@
 // A C++ host of the Vornel library: the same lines as the C host (examples/c), through a small
-// helper that sizes the buffer from a first call and reads the text with a second.
+// helper that sizes the buffer from a first call and reads the text with a second (and more
+// while the answer grows).
 //
 // Links libvornel.so through the CMake package (Vornel::vornel) or pkg-config (vornel).
 #include <cstdint>
@@ -11,15 +12,19 @@
 
 namespace {
 
-// Calls `read(buffer, size)` once for the length and once with room for the text and a
-// terminator; returns the text.
+// Calls `read(buffer, size)` once for the length and again with room for the text and a
+// terminator, and again with more room while the answer (which can grow between two calls)
+// does not fit; returns the text.
 template <typename Read>
 std::string ReadText(Read read) {
-  const std::int32_t length = read(nullptr, 0);
-  if (length <= 0) return std::string();
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  const std::int32_t again = read(buffer.data(), length + 1);
-  return std::string(buffer.data(), static_cast<std::size_t>(again < length ? again : length));
+  std::int32_t length = read(nullptr, 0);
+  for (;;) {
+    if (length <= 0) return std::string();
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const std::int32_t again = read(buffer.data(), length + 1);
+    if (again <= length) return std::string(buffer.data(), static_cast<std::size_t>(again > 0 ? again : 0));
+    length = again;
+  }
 }
 
 std::string Shown(const std::string& text, bool hex) {

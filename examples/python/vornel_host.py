@@ -2,12 +2,17 @@
 """A Python host of the Vornel library through ctypes: the same lines as the C host
 (examples/c), one "Name: value" line per fact.
 
-    vornel_host.py [PATH-OF-libvornel.so]
+    vornel_host.py PATH-OF-THE-LIBRARY
 
-Without a path the library is found as the system's dynamic linker finds it (installed from
-the package: libvornel.so.1 in the library directory)."""
+The library is loaded by its full path, never by a bare name: a bare name is searched for
+along paths where anyone may have planted a library of that name. The path is that of
+libvornel.so.1 (Linux, e.g. /usr/lib/x86_64-linux-gnu/libvornel.so.1) or of VornelDll.dll
+(Windows, e.g. C:\\Program Files\\Example Host\\VornelDll.dll). The 32-bit DLL's exports are
+stdcall, so it is loaded with ctypes.WinDLL; the 64-bit DLL and libvornel.so with ctypes.CDLL
+(on 64-bit Windows the two are the same convention)."""
 import ctypes
-import ctypes.util
+import os
+import struct
 import sys
 
 
@@ -24,11 +29,12 @@ TEXT_FACTS = ["Vornel", "HDDInfo", "MACInfo", "CPUSerial", "LocalIP", "BIOSSeria
 
 
 def load(path):
-    if path is None:
-        path = ctypes.util.find_library("vornel")
-        if path is None:
-            sys.exit("vornel_host.py: libvornel.so is not installed; give its path")
-    library = ctypes.CDLL(path)
+    if not os.path.isabs(path):
+        sys.exit("vornel_host.py: give the library's full path, not %r" % path)
+    if sys.platform == "win32" and struct.calcsize("P") == 4:
+        library = ctypes.WinDLL(path)   # 32-bit Windows: stdcall
+    else:
+        library = ctypes.CDLL(path)     # Linux, 64-bit Windows: the platform's C convention
     for fact in TEXT_FACTS:
         function = getattr(library, "DLL_VN_Get" + fact)
         function.restype = ctypes.c_int32
@@ -41,13 +47,16 @@ def load(path):
 
 
 def read_text(function, *flags):
-    """The fact's bytes: its length from a call with no buffer, then the text."""
+    """The fact's bytes: its length from a call with no buffer, then the text, asked again with
+    a larger buffer while it does not fit (an answer can grow between two calls)."""
     length = function(None, 0, *flags)
-    if length <= 0:
-        return b""
-    buffer = ctypes.create_string_buffer(length + 1)
-    again = function(buffer, length + 1, *flags)
-    return buffer.raw[:min(length, again)]
+    while length > 0:
+        buffer = ctypes.create_string_buffer(length + 1)
+        again = function(buffer, length + 1, *flags)
+        if again <= length:
+            return buffer.raw[:max(again, 0)]
+        length = again
+    return b""
 
 
 def shown(text, hexadecimal=False):
@@ -58,9 +67,9 @@ def shown(text, hexadecimal=False):
 
 
 def main():
-    if len(sys.argv) > 2:
-        sys.exit("usage: vornel_host.py [PATH-OF-libvornel.so]")
-    library = load(sys.argv[1] if len(sys.argv) == 2 else None)
+    if len(sys.argv) != 2:
+        sys.exit("usage: vornel_host.py PATH-OF-THE-LIBRARY")
+    library = load(sys.argv[1])
     for fact in TEXT_FACTS:
         function = getattr(library, "DLL_VN_Get" + fact)
         flags = (ADAPTER_ALL_BUT_ROOT,) if fact == "MACInfo" else ()

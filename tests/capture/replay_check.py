@@ -71,7 +71,8 @@ def replay(sim, machine):
 
 
 def library_answers(vornel, env=None):
-    return json.loads(run([vornel, "--json"], env=env).decode("latin-1"))
+    # The JSON of format 1: every value a string, each byte outside ASCII one \u00XX.
+    return json.loads(run([vornel, "--json=1"], env=env).decode("latin-1"))
 
 
 def compare_equal(expected, replayed, where):

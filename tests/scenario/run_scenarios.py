@@ -262,7 +262,8 @@ class Runner:
                     f.write(machine)
                 else:
                     json.dump(machine, f)
-        args = [self.sim, path] + (["--trace"] if trace else []) + calls
+        # Every buffer in hex too: the cases check the bytes around the text.
+        args = [self.sim, path, "--hex"] + (["--trace"] if trace else []) + calls
         done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         lines = []
         for raw in done.stdout.decode("ascii", "replace").splitlines():

@@ -33,24 +33,48 @@ struct TextFact {
   const char* key;
   const char* label;
   const char* name;
+  const char* command;
   bool hex;
 };
 
 const TextFact kTextFacts[] = {
-    {"summary", "Hardware summary", "DLL_VN_GetVornel", false},
-    {"hddSerial", "Disk serial", "DLL_VN_GetHDDInfo", false},
-    {"macList", "MAC list", "DLL_VN_GetMACInfo", false},
-    {"cpuSerial", "CPU serial", "DLL_VN_GetCPUSerial", false},
-    {"cpuBrand", "CPU brand", "DLL_VN_GetCpuBrand", false},
-    {"biosSerial", "BIOS serial", "DLL_VN_GetBIOSSerial", false},
-    {"biosDate", "BIOS date", "DLL_VN_GetBiosDate", false},
-    {"computerName", "Computer name", "DLL_VN_GetComputerName", false},
-    {"mac", "MAC", "DLL_VN_GetMACAddressNetBios", false},
-    {"localIp", "Local IP", "DLL_VN_GetLocalIP", false},
-    {"guid", "GUID", "DLL_VN_GetGUID", false},
-    {"machineCode", "Machine code", "DLL_VN_GetMachineCode", true},
-    {"hardwareLengths", "Hardware record lengths", "DLL_VN_GetHardware", false},
+    {"summary", "Hardware summary", "DLL_VN_GetVornel", "summary", false},
+    {"hddSerial", "Disk serial", "DLL_VN_GetHDDInfo", "disk-serial", false},
+    {"macList", "MAC list", "DLL_VN_GetMACInfo", "mac-list", false},
+    {"cpuSerial", "CPU serial", "DLL_VN_GetCPUSerial", "cpu-serial", false},
+    {"cpuBrand", "CPU brand", "DLL_VN_GetCpuBrand", "cpu-brand", false},
+    {"biosSerial", "BIOS serial", "DLL_VN_GetBIOSSerial", "bios-serial", false},
+    {"biosDate", "BIOS date", "DLL_VN_GetBiosDate", "bios-date", false},
+    {"computerName", "Computer name", "DLL_VN_GetComputerName", "computer-name", false},
+    {"mac", "MAC", "DLL_VN_GetMACAddressNetBios", "mac", false},
+    {"localIp", "Local IP", "DLL_VN_GetLocalIP", "local-ip", false},
+    {"guid", "GUID", "DLL_VN_GetGUID", "guid", false},
+    {"machineCode", "Machine code", "DLL_VN_GetMachineCode", "machine-code", true},
+    {"hardwareLengths", "Hardware record lengths", "DLL_VN_GetHardware", "hardware-lengths", false},
 };
+
+// Reads one fact through its export; false when the export is missing.
+bool ReadOne(const ExportLookup& lookup, const TextFact& fact, FactReading& reading, std::string& error,
+             Reading readingMode, const BeforeFact& before) {
+  void* address = lookup(fact.name);
+  if (address == nullptr) {
+    error = std::string(fact.name) + " is not exported";
+    return false;
+  }
+  reading = FactReading{fact.key, fact.label, fact.name, fact.command, std::string(), fact.hex};
+  if (before) before(reading);
+  if (std::strcmp(fact.name, "DLL_VN_GetMACInfo") == 0) {
+    const auto call = reinterpret_cast<MacExport>(address);
+    reading.value = ReadText([&](char* b, int32_t s) { return call(b, s, ADAPTER_ALL_BUT_ROOT); }, readingMode);
+  } else if (std::strcmp(fact.name, "DLL_VN_GetHardware") == 0) {
+    const HardwareTextLengths lengths = reinterpret_cast<HardwareExport>(address)(nullptr, nullptr, nullptr);
+    reading.value = std::to_string(lengths.summaryLength) + "," + std::to_string(lengths.hddLength) + "," +
+                    std::to_string(lengths.macLength);
+  } else {
+    reading.value = ReadText(reinterpret_cast<TextExport>(address), readingMode);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -58,24 +82,41 @@ bool ReadFacts(const ExportLookup& lookup, std::vector<FactReading>& facts, std:
                const BeforeFact& before) {
   facts.clear();
   for (const TextFact& fact : kTextFacts) {
-    void* address = lookup(fact.name);
-    if (address == nullptr) {
-      error = std::string(fact.name) + " is not exported";
+    FactReading reading{};
+    if (!ReadOne(lookup, fact, reading, error, readingMode, before)) return false;
+    facts.push_back(reading);
+  }
+  return true;
+}
+
+bool ReadFact(const ExportLookup& lookup, const std::string& command, FactReading& reading, std::string& error) {
+  for (const TextFact& fact : kTextFacts) {
+    if (command == fact.command) return ReadOne(lookup, fact, reading, error, Reading::AsAHost, nullptr);
+  }
+  error = "unknown fact '" + command + "'";
+  return false;
+}
+
+std::vector<const char*> FactCommands() {
+  std::vector<const char*> names;
+  for (const TextFact& fact : kTextFacts) names.push_back(fact.command);
+  return names;
+}
+
+bool ParseHardwareLengths(const std::string& value, long long (&lengths)[3]) {
+  std::size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? value.find(',', start) : value.size();
+    if (end == std::string::npos || end == start) return false;
+    const std::string number = value.substr(start, end - start);
+    std::size_t used = 0;
+    try {
+      lengths[i] = std::stoll(number, &used);
+    } catch (...) {
       return false;
     }
-    FactReading reading{fact.key, fact.label, fact.name, std::string(), fact.hex};
-    if (before) before(reading);
-    if (std::strcmp(fact.name, "DLL_VN_GetMACInfo") == 0) {
-      const auto call = reinterpret_cast<MacExport>(address);
-      reading.value = ReadText([&](char* b, int32_t s) { return call(b, s, ADAPTER_ALL_BUT_ROOT); }, readingMode);
-    } else if (std::strcmp(fact.name, "DLL_VN_GetHardware") == 0) {
-      const HardwareTextLengths lengths = reinterpret_cast<HardwareExport>(address)(nullptr, nullptr, nullptr);
-      reading.value = std::to_string(lengths.summaryLength) + "," + std::to_string(lengths.hddLength) + "," +
-                      std::to_string(lengths.macLength);
-    } else {
-      reading.value = ReadText(reinterpret_cast<TextExport>(address), readingMode);
-    }
-    facts.push_back(reading);
+    if (used != number.size()) return false;
+    start = end + 1;
   }
   return true;
 }

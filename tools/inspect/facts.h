@@ -8,11 +8,12 @@
 namespace vornel::inspect {
 
 struct FactReading {
-  const char* key;     // the JSON name
-  const char* label;   // the table's label
-  const char* name;    // the export that answers it
-  std::string value;   // the bytes it answered
-  bool hex;            // raw bytes, shown as hexadecimal
+  const char* key;      // the JSON name
+  const char* label;    // the table's label
+  const char* name;     // the export that answers it
+  const char* command;  // the name `vornel get` takes
+  std::string value;    // the bytes it answered
+  bool hex;             // raw bytes, shown as hexadecimal
 };
 
 // The address of an export by name, or null.
@@ -28,6 +29,16 @@ enum class Reading {
 // Every fact in table order; false with `error` set when an export is missing.
 bool ReadFacts(const ExportLookup& lookup, std::vector<FactReading>& facts, std::string& error,
                Reading reading = Reading::AsAHost, const BeforeFact& before = nullptr);
+
+// One fact by the name `vornel get` takes; false with `error` set when no fact has that name or
+// its export is missing.
+bool ReadFact(const ExportLookup& lookup, const std::string& command, FactReading& fact, std::string& error);
+
+// The names `vornel get` takes, in table order.
+std::vector<const char*> FactCommands();
+
+// The three lengths of the hardware record as the facts carry them ("149,10,17").
+bool ParseHardwareLengths(const std::string& value, long long (&lengths)[3]);
 
 // The exports of the core linked into this program.
 void* LinkedExport(const char* name);

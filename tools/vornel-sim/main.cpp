@@ -1,16 +1,20 @@
 // vornel-sim: runs the library's exported functions against a simulated machine.
 //
-//   vornel-sim MACHINE.json [--trace] [--fail-at K] [--balance] CALL...
+//   vornel-sim MACHINE.json [--hex] [--trace] [--fail-at K] [--balance] CALL...
 //   vornel-sim MACHINE.json --explain
 //   vornel-sim MACHINE.json --capture [--mask] [--mask-key FILE]
+//   vornel-sim MACHINE.json --json[=N]
+//   vornel-sim --help | --version
 //
-// --explain and --capture read every fact as `vornel explain` and `vornel capture` do, over
-// the simulated machine.
+// --explain, --capture and --json read every fact as `vornel explain`, `vornel capture` and
+// `vornel --json` do, over the simulated machine.
 // Every buffer is filled with 0xCC and followed by 16 guard bytes of 0xCC; one JSON line a
-// call shows what came back. --fail-at K makes the K-th platform operation of the run fail;
-// --balance prints what the run acquired and did not give back. Exit status 0 when every call
-// ran, 2 for an unreadable machine file or an unknown call, 3 when a call wrote past its
-// buffer, 4 when the balance is not zero.
+// call shows what came back: the returned length and the text (the bytes up to the length, or
+// the whole buffer when the text did not fit), and with --hex the whole buffer in hex as well.
+// --fail-at K makes the K-th platform operation of the run fail; --balance prints what the run
+// acquired and did not give back. Exit status 0 when every call ran, 2 for a bad command line,
+// an unreadable machine file or an unknown call, 3 when a call wrote past its buffer, 4 when
+// the balance is not zero.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +23,48 @@
 #include <vector>
 
 #include "calls.h"
+#include "inspect/fact_sources.h"
+#include "inspect/facts.h"
 #include "inspect/inspect.h"
+#include "inspect/json_report.h"
 #include "inspect/mask_key.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/trace.h"
 
 namespace vornel::simtool {
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: vornel-sim MACHINE.json [--hex] [--trace] [--fail-at K] [--balance] CALL...\n"
+    "       vornel-sim MACHINE.json --explain\n"
+    "       vornel-sim MACHINE.json --capture [--mask] [--mask-key FILE]\n"
+    "       vornel-sim MACHINE.json --json[=N]\n"
+    "\n"
+    "Runs the library's exports against the simulated machine MACHINE.json\n"
+    "(docs/simulated-machine.md) and prints one JSON line a call.\n"
+    "\n"
+    "CALL is an export's name with or without DLL_VN_ (GetHDDInfo, DLL_VN_C_GetVornel, ...),\n"
+    "then :FLAGS for GetMACInfo, @SIZE, @null, @0 or @-1 for the buffer (4096 bytes by default),\n"
+    "@null1..@null3 for one of GetHardware's buffers.\n"
+    "\n"
+    "Options:\n"
+    "  --hex          also the whole buffer, as lower-case hex\n"
+    "  --trace        every platform operation as a JSON line\n"
+    "  --fail-at K    the K-th platform operation of the run fails (from 1)\n"
+    "  --balance      what the run acquired and did not give back; exit 4 unless nothing\n"
+    "  --explain      why each fact came from where it did (as vornel explain)\n"
+    "  --capture      the machine as the library saw it (as vornel capture); --mask, --mask-key FILE\n"
+    "  --json[=N]     every fact as vornel --json prints it (N: 1 or 2, the JSON format)\n"
+    "  -h, --help     this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Exit status: 0 done, 2 a bad command line, machine file or call, 3 a call wrote past its\n"
+    "buffer, 4 the balance is not zero.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "vornel-sim: %s\nTry 'vornel-sim --help' for more information.\n", message.c_str());
+  return 2;
+}
 
 constexpr std::uint8_t kFill = 0xCC;
 constexpr std::size_t kGuardSize = 16;
@@ -62,7 +101,7 @@ std::string TextOf(const GuardedBuffer& buffer, std::int64_t length) {
 }
 
 // Runs one text or MAC-list export; false when it wrote past the buffer.
-bool RunText(const Call& call) {
+bool RunText(const Call& call, bool withHex) {
   GuardedBuffer buffer(call.nullBuffer ? 0 : call.size);
   char* pointer = call.nullBuffer ? nullptr : buffer.Data();
   const std::int32_t ret = call.entry->mac != nullptr ? call.entry->mac(pointer, call.size, call.flags)
@@ -70,14 +109,14 @@ bool RunText(const Call& call) {
   sim::FlushTrace();
   std::string line = "{\"call\":" + sim::QuoteBytes(std::string(call.entry->name)) + ",\"ret\":" + std::to_string(ret);
   if (!call.nullBuffer) {
-    line += ",\"hex\":\"" + sim::LowerHex(buffer.Bytes(), buffer.Size()) + "\"";
+    if (withHex) line += ",\"hex\":\"" + sim::LowerHex(buffer.Bytes(), buffer.Size()) + "\"";
     line += ",\"text\":" + TextOf(buffer, ret);
   }
   PrintLine(line + "}");
   return buffer.GuardIntact();
 }
 
-bool RunHardware(const Call& call) {
+bool RunHardware(const Call& call, bool withHex) {
   GuardedBuffer buffers[3] = {GuardedBuffer(kDefaultSize), GuardedBuffer(kDefaultSize), GuardedBuffer(kDefaultSize)};
   char* pointers[3];
   for (int i = 0; i < 3; ++i) pointers[i] = call.nullHardware[i] ? nullptr : buffers[i].Data();
@@ -98,8 +137,8 @@ bool RunHardware(const Call& call) {
     intact = intact && buffers[i].GuardIntact();
   }
   PrintLine("{\"call\":" + sim::QuoteBytes(std::string(call.entry->name)) + ",\"lengths\":[" + std::to_string(values[0]) +
-            "," + std::to_string(values[1]) + "," + std::to_string(values[2]) + "],\"hex\":[" + hex + "],\"text\":[" +
-            text + "]}");
+            "," + std::to_string(values[1]) + "," + std::to_string(values[2]) + "]" +
+            (withHex ? ",\"hex\":[" + hex + "]" : std::string()) + ",\"text\":[" + text + "]}");
   return intact;
 }
 
@@ -122,12 +161,31 @@ bool ParseOperationNumber(const char* text, std::uint64_t& value) {
   return true;
 }
 
+// The facts as `vornel --json` prints them, read through the exports linked in here.
+std::string FactsJson(int format) {
+  std::vector<inspect::FactReading> facts;
+  std::string error;
+  if (!inspect::ReadFacts(inspect::LinkedExport, facts, error)) return std::string();
+  const auto sources = format == 1 ? std::map<std::string, inspect::FactSource>() : inspect::RecordFactSources();
+  return inspect::FactsJson(facts, sources, format);
+}
+
 int Main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: vornel-sim MACHINE.json [--trace] [--fail-at K] [--balance] CALL...\n");
-    return 2;
+  if (argc >= 2) {
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (first == "--version") {
+      std::fputs("vornel-sim " VORNEL_PROGRAM_VERSION "\n", stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
   }
+  if (argc < 2 || argv[1][0] == '-') return UsageError(argc < 2 ? "the machine file is missing" : "the machine file comes first");
   bool trace = false;
+  bool withHex = false;
+  int json = 0;
   bool explain = false;
   bool capture = false;
   inspect::CaptureOptions captureOptions;
@@ -137,8 +195,20 @@ int Main(int argc, char** argv) {
   std::vector<Call> calls;
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argument == "--trace") {
       trace = true;
+      continue;
+    }
+    if (argument == "--hex") {
+      withHex = true;
+      continue;
+    }
+    if (argument == "--json" || argument == "--json=2" || argument == "--json=1") {
+      json = argument == "--json=1" ? 1 : inspect::kJsonFormatLatest;
       continue;
     }
     if (argument == "--explain" || argument == "--capture" || argument == "--mask") {
@@ -147,7 +217,8 @@ int Main(int argc, char** argv) {
       captureOptions.mask = captureOptions.mask || argument == "--mask";
       continue;
     }
-    if (argument == "--mask-key" && i + 1 < argc) {
+    if (argument == "--mask-key") {
+      if (i + 1 >= argc) return UsageError("option '--mask-key' requires a file name");
       keyFile = argv[++i];
       captureOptions.mask = true;
       continue;
@@ -158,18 +229,15 @@ int Main(int argc, char** argv) {
     }
     if (argument == "--fail-at") {
       if (!ParseOperationNumber(i + 1 < argc ? argv[i + 1] : nullptr, failAt)) {
-        std::fprintf(stderr, "vornel-sim: --fail-at takes the number of an operation, from 1\n");
-        return 2;
+        return UsageError("--fail-at takes the number of an operation, from 1");
       }
       ++i;
       continue;
     }
+    if (argument.size() > 1 && argument[0] == '-') return UsageError("unrecognized option '" + argument + "'");
     std::string error;
     const auto call = ParseCall(argument, error);
-    if (!call) {
-      std::fprintf(stderr, "vornel-sim: %s\n", error.c_str());
-      return 2;
-    }
+    if (!call) return UsageError(error);
     calls.push_back(*call);
   }
   sim::MachineResult loaded = sim::LoadMachineFile(argv[1]);
@@ -179,10 +247,16 @@ int Main(int argc, char** argv) {
   }
   sim::Install(std::move(*loaded.machine), trace ? sim::TraceSink(PrintLine) : sim::TraceSink());
   sim::FailOperation(failAt);
+  if (json != 0) {
+    if (!calls.empty() || explain || capture) return UsageError("--json reads every fact and takes no CALL");
+    const std::string text = FactsJson(json);
+    sim::FlushTrace();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 && !text.empty() ? 0 : 1;
+  }
   if (explain || capture) {
     if (!calls.empty() || (explain && capture)) {
-      std::fprintf(stderr, "vornel-sim: --explain and --capture read every fact and take no CALL\n");
-      return 2;
+      return UsageError("--explain and --capture read every fact and take no CALL");
     }
     if (captureOptions.mask) {
       std::random_device random;
@@ -201,7 +275,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   for (const Call& call : calls) {
-    const bool intact = call.entry->hardware != nullptr ? RunHardware(call) : RunText(call);
+    const bool intact = call.entry->hardware != nullptr ? RunHardware(call, withHex) : RunText(call, withHex);
     if (!intact) {
       std::fflush(stdout);
       std::fprintf(stderr, "vornel-sim: %s wrote past its buffer (a guard byte changed)\n", call.entry->name);

@@ -111,7 +111,7 @@ run_case() {
 check_vornel_program() {
   cases=$((cases + 1))
   if text=$(cd "$planted" && wine "$stage_windows\\together\\vornel.exe" 2>>"$log") &&
-    json=$(cd "$planted" && wine "$stage_windows\\together\\vornel.exe" --json 2>>"$log") &&
+    json=$(cd "$planted" && wine "$stage_windows\\together\\vornel.exe" --json=1 2>>"$log") &&
     printf '%s\n' "$text" | tr -d '\r' | grep -q '^CPU serial: *[0-9A-F]' &&
     printf '%s\n' "$json" | tr -d '\r' | grep -q '^{"summary":.*"hardwareLengths":"[0-9]*,[0-9]*,[0-9]*"}$'; then
     printf 'ok    vornel program: %s lines\n' "$(printf '%s\n' "$text" | wc -l)"

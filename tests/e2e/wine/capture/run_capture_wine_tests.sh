@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Capture under Wine: vornel.exe --json (the answers of VornelDll.dll), vornel.exe capture and
+# Capture under Wine: vornel.exe --json=1 (the answers of VornelDll.dll), vornel.exe capture and
 # vornel.exe capture --mask-key in a prefix of the test's own, with Wine's WMI and without it,
 # then the native vornel-sim replays every capture.
 # Usage: run_capture_wine_tests.sh WINEPREFIX VORNEL_EXE VORNELDLL VORNEL_SIM REPLAY_CHECK
@@ -30,7 +30,7 @@ status=0
 capture_and_replay() {
   local title=$1 overrides=$2 dir="$work/$3"
   mkdir -p "$dir"
-  WINEDLLOVERRIDES=$overrides wine "$work/vornel.exe" --json 2>/dev/null | tr -d '\r' >"$dir/answers.json"
+  WINEDLLOVERRIDES=$overrides wine "$work/vornel.exe" --json=1 2>/dev/null | tr -d '\r' >"$dir/answers.json"
   WINEDLLOVERRIDES=$overrides wine "$work/vornel.exe" capture -o "$(windows_path "$dir/captured.json")" 2>/dev/null
   WINEDLLOVERRIDES=$overrides wine "$work/vornel.exe" capture --mask-key "$(windows_path "$dir/mask.key")" \
     -o "$(windows_path "$dir/masked.json")" 2>/dev/null
