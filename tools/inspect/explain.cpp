@@ -39,7 +39,8 @@ void ExplainFact(const FactReading& fact, const std::vector<const Event*>& event
     ++number;
     const bool answered = event->BoolOf("answered");
     out += "  " + std::to_string(number) + ". " + event->TextOf("name") + ": ";
-    out += answered ? "answered" : "no answer: " + WhyNoAnswer(event->TextOf("name"), group, names);
+    out += answered ? "answered" + AnswerNote(event->TextOf("name"), group, names)
+                    : "no answer: " + WhyNoAnswer(event->TextOf("name"), group, names);
     out += "\n";
     group.clear();
   }

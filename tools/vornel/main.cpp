@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "facts_command.h"
 #include "inspect/facts.h"
 #include "inspect/inspect.h"
 #include "inspect/mask_key.h"
@@ -27,7 +28,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: vornel [--json] [--flags WORD]\n"
     "       vornel explain\n"
-    "       vornel capture [--mask] [--mask-key FILE] [-o FILE]\n";
+    "       vornel capture [--mask] [--mask-key FILE] [-o FILE]\n"
+    "       vornel facts --write | --remove\n";
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -237,6 +239,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "capture") return Capture(argc, argv);
+  if (command == "facts") return vornel_tool::FactsCommand(argc, argv);
   if (command == "explain") {
     std::fputs(kUsage, stderr);
     return 2;

@@ -7,6 +7,7 @@ namespace vornel::platform::recording {
 namespace {
 
 std::atomic<Log*> g_log{nullptr};
+std::atomic<FailureDetails*> g_details{nullptr};
 
 Field Make(const char* name, Field::Kind kind) {
   Field field;
@@ -151,8 +152,17 @@ void Log::Clear() {
 
 void Attach(Log* log) { g_log.store(log); }
 
+void TakeDetailsFrom(FailureDetails* details) { g_details.store(details); }
+
 void Record(Event event) {
-  if (Log* log = g_log.load()) log->Add(std::move(event));
+  // Taken after every operation, recorded or not, so that a detail never outlives its call.
+  FailureDetails* details = g_details.load();
+  std::string detail = details != nullptr && event.op != "source" && event.op != "mark" ? details->Take(event.failed)
+                                                                                          : std::string();
+  Log* log = g_log.load();
+  if (log == nullptr) return;
+  if (!detail.empty()) event.Text("detail", detail);
+  log->Add(std::move(event));
 }
 
 void Mark(const std::string& kind, const std::string& name) {

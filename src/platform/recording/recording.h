@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure_details.h"
+
 namespace vornel::platform::recording {
 
 struct Field {
@@ -81,7 +83,9 @@ class Log {
 // Starts filing operations in `log` (null: stops). Operations run while nothing is attached
 // are forwarded and forgotten.
 void Attach(Log* log);
-// Files one event in the attached log, if any.
+// Where Record finds what the backend can say beyond the Windows-shaped result (null: none).
+void TakeDetailsFrom(FailureDetails* details);
+// Files one event in the attached log, if any, with the backend's detail on it ("detail").
 void Record(Event event);
 // Files the event a release makes (built by `make`). Never throws: the core releases from
 // destructors, and a release must not end the process because its log ran out of memory.
