@@ -8,13 +8,18 @@ as one of a machine that never polls.
 """
 
 import argparse
+import os
 import resource
 import subprocess
 import sys
 
 
 def run(sim, machine, mode):
-    done = subprocess.run([sim, machine, mode], capture_output=True, timeout=600)
+    # Under AddressSanitizer freed memory waits in a quarantine (256 MB by default) and counts as
+    # resident: keep it small, so that what is measured is what the program holds.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=16"]))
+    done = subprocess.run([sim, machine, mode], capture_output=True, timeout=600, env=env)
     if done.returncode != 0:
         sys.exit(f"FAILED: {mode} exited {done.returncode}: {done.stderr.decode(errors='replace')}")
     # The peak of the largest child so far; each mode is run in order, the first one alone.
