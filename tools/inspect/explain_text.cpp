@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "text/ascii_text.h"
+
 
 namespace vornel::inspect {
 namespace {
@@ -52,36 +54,29 @@ bool Shown(const Field& field) {
   return true;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-// The class a WQL query reads ("select ... from win32_bios" -> "win32_bios").
+// The class a WQL query reads ("select ... from win32_bios" -> "WIN32_BIOS").
 std::string QueryClass(const std::string& query) {
-  const std::string lower = Lower(query);
-  const std::size_t from = lower.find(" from ");
+  const std::string upper = UpperAscii(query);
+  const std::size_t from = upper.find(" FROM ");
   if (from == std::string::npos) return std::string();
   const std::size_t start = from + 6;
-  return lower.substr(start, lower.find(' ', start) - start);
+  return upper.substr(start, upper.find(' ', start) - start);
 }
 
-// The WMI value behind each snapshot source, as "class.property".
+// The WMI value behind each snapshot source, as "CLASS.PROPERTY".
 struct SnapshotValue {
   const char* source;
   const char* value;
 };
 constexpr SnapshotValue kSnapshotValues[] = {
-    {"WMI snapshot: adapter MACs", "win32_networkadapter.macaddress"},
-    {"WMI snapshot: disk serial", "win32_diskdrive.serialnumber"},
-    {"WMI snapshot: BIOS serial", "win32_bios.serialnumber"},
-    {"WMI snapshot: BIOS release date", "win32_bios.releasedate"},
-    {"WMI snapshot: IP address", "win32_networkadapterconfiguration.ipaddress"},
-    {"WMI snapshot: processor name", "win32_processor.name"},
-    {"WMI snapshot: processor id", "win32_processor.processorid"},
-    {"WMI snapshot: computer name", "win32_operatingsystem.csname"},
+    {"WMI snapshot: adapter MACs", "WIN32_NETWORKADAPTER.MACADDRESS"},
+    {"WMI snapshot: disk serial", "WIN32_DISKDRIVE.SERIALNUMBER"},
+    {"WMI snapshot: BIOS serial", "WIN32_BIOS.SERIALNUMBER"},
+    {"WMI snapshot: BIOS release date", "WIN32_BIOS.RELEASEDATE"},
+    {"WMI snapshot: IP address", "WIN32_NETWORKADAPTERCONFIGURATION.IPADDRESS"},
+    {"WMI snapshot: processor name", "WIN32_PROCESSOR.NAME"},
+    {"WMI snapshot: processor id", "WIN32_PROCESSOR.PROCESSORID"},
+    {"WMI snapshot: computer name", "WIN32_OPERATINGSYSTEM.CSNAME"},
 };
 
 }  // namespace
@@ -95,7 +90,7 @@ void CallNames::Follow(const Event& event) {
   if (event.op == "Get" && !event.TextOf("detail").empty()) {
     const auto found = m_wmiClasses.find(event.NumberOf("object"));
     if (found != m_wmiClasses.end()) {
-      m_wmiDetails.emplace(found->second + "." + Lower(event.TextOf("property")), event.TextOf("detail"));
+      m_wmiDetails.emplace(found->second + "." + UpperAscii(event.TextOf("property")), event.TextOf("detail"));
     }
   }
   if (event.op == "CreateFileA" && event.BoolOf("ok")) m_devices[event.NumberOf("handle")] = event.TextOf("name");
