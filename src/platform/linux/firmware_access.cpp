@@ -1,7 +1,7 @@
 // The physical-memory section on Linux: /dev/mem opened read-only, a view read with pread at
 // the page-aligned offset; for a user who may not open it, the firmware area root recorded in
-// the firmware-facts file, when that file can be used. The kernel's refusal becomes the status Windows gives: a missing
-// device is "name not found", anything else "access denied".
+// the firmware-facts file, when that file can be used. The kernel's refusal becomes the status
+// Windows gives: a missing device is "name not found", anything else "access denied".
 #include "platform/linux/firmware_access.h"
 
 #include <fcntl.h>
