@@ -78,7 +78,8 @@ set_target_properties(vornel-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # The vornel program: its table loads libvornel.so; explain and capture run the core linked in
 # here behind the recording layer.
 add_executable(vornel_cli ${VORNEL_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_posix.cpp
-                          ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_posix.cpp ${VORNEL_INSPECT_SOURCES})
+                          ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_posix.cpp
+                          ${CMAKE_SOURCE_DIR}/tools/vornel/facts_command_posix.cpp ${VORNEL_INSPECT_SOURCES})
 target_compile_definitions(vornel_cli PRIVATE VORNEL_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)

@@ -85,7 +85,8 @@ target_include_directories(vornel_win32_recorded PUBLIC ${CMAKE_SOURCE_DIR}/incl
                                                         ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vornel_win32_recorded PUBLIC ${VORNEL_WIN32_SYSTEM_LIBRARIES})
 add_executable(vornel_cli ${VORNEL_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/tools/vornel/library_loader_win32.cpp
-                          ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_win32.cpp ${VORNEL_INSPECT_SOURCES})
+                          ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_win32.cpp
+                          ${CMAKE_SOURCE_DIR}/tools/vornel/facts_command_win32.cpp ${VORNEL_INSPECT_SOURCES})
 target_compile_definitions(vornel_cli PRIVATE VORNEL_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(vornel_cli PROPERTIES OUTPUT_NAME vornel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(vornel_cli PRIVATE ${CMAKE_SOURCE_DIR}/include)

@@ -6,6 +6,7 @@
 
 #include "platform/com.h"
 #include "platform/device_io.h"
+#include "platform/failure_details.h"
 #include "platform/firmware_access.h"
 #include "platform/ip_helper.h"
 #include "platform/kernel.h"
@@ -33,6 +34,8 @@ struct Platform {
   HostResources& resources;
   // Told which source of a fact the core tried; none but in the recording layer.
   SourceNotes* notes = nullptr;
+  // Why the backend's last operation failed, where it can say more than the Windows call.
+  FailureDetails* failureDetails = nullptr;
 };
 
 // The areas of this build's backend, defined in its backend.cpp.

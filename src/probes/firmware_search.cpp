@@ -50,4 +50,19 @@ std::optional<std::string> SearchFirmwareArea(const std::uint8_t* area, std::siz
   return std::nullopt;
 }
 
+std::vector<std::uint8_t> FirmwareAreaHolding(const std::optional<std::string>& found) {
+  std::vector<std::uint8_t> area(kFirmwareAreaLength, 0);
+  if (!found) return area;
+  for (const FirmwareSignature& signature : {kAward, kAmerican}) {
+    const std::string prefix = std::string(signature.text) + "-";
+    if (found->compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string serial = found->substr(prefix.size());
+    if (serial.size() > area.size() - signature.serialOffset || serial.find('\0') != std::string::npos) break;
+    std::memcpy(area.data(), signature.text, signature.length);
+    std::memcpy(area.data() + signature.serialOffset, serial.data(), serial.size());
+    break;
+  }
+  return area;
+}
+
 }  // namespace vornel

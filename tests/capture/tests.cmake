@@ -20,6 +20,12 @@ add_test(NAME capture.explain
   COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/explain_check.py --sim $<TARGET_FILE:vornel-sim>
           --machines ${VORNEL_CAPTURE_DIR}/machines)
 
+# The recording folds repeated operations: capture and explain of a machine whose drive
+# identification polls the IDE ports for ever stay small.
+add_test(NAME capture.recording_stays_small
+  COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/memory_check.py --sim $<TARGET_FILE:vornel-sim>
+          --machine ${VORNEL_CAPTURE_DIR}/memory/ninex_without_ide_ports.json)
+
 add_test(NAME capture.no_recording_in_library
   COMMAND sh -c "nm -C \"$1\" >/dev/null && ! nm -C \"$1\" | grep -E 'recording|Recorded|inspect::'" sh
           $<TARGET_FILE:vornel_shared>)
@@ -30,3 +36,10 @@ add_executable(vornel_mask_tests ${VORNEL_CAPTURE_DIR}/mask_test.cpp ${CMAKE_SOU
 target_include_directories(vornel_mask_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vornel_mask_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main)
 add_test(NAME capture.mask_rules COMMAND vornel_mask_tests)
+
+# The recording log's folding on its own.
+add_executable(vornel_recording_log_tests ${VORNEL_CAPTURE_DIR}/recording_log_test.cpp
+                                          ${CMAKE_SOURCE_DIR}/src/platform/recording/log.cpp)
+target_include_directories(vornel_recording_log_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vornel_recording_log_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+add_test(NAME capture.recording_log COMMAND vornel_recording_log_tests)

@@ -39,14 +39,18 @@ void ExplainFact(const FactReading& fact, const std::vector<const Event*>& event
     ++number;
     const bool answered = event->BoolOf("answered");
     out += "  " + std::to_string(number) + ". " + event->TextOf("name") + ": ";
-    out += answered ? "answered" : "no answer: " + WhyNoAnswer(event->TextOf("name"), group, names);
+    out += answered ? "answered" + AnswerNote(event->TextOf("name"), group, names)
+                    : "no answer: " + WhyNoAnswer(event->TextOf("name"), group, names);
     out += "\n";
     group.clear();
   }
   if (!group.empty()) {
-    std::size_t failed = 0;
-    for (const Event* event : group) failed += event->failed ? 1 : 0;
-    out += std::string("  ") + (anySource ? "then " : "") + std::to_string(group.size()) + " platform calls outside a source";
+    std::uint64_t calls = 0, failed = 0;
+    for (const Event* event : group) {
+      calls += event->times;
+      failed += event->failed ? event->times : 0;
+    }
+    out += std::string("  ") + (anySource ? "then " : "") + std::to_string(calls) + " platform calls outside a source";
     if (failed != 0) out += ", " + std::to_string(failed) + " failed; the last: " + WhyNoAnswer(std::string(), group, names);
     out += "\n";
   }

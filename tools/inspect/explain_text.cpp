@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "text/ascii_text.h"
+
 
 namespace vornel::inspect {
 namespace {
@@ -45,16 +47,52 @@ std::string HexNumber(std::int64_t value) {
 // Fields that carry bulk bytes or handles, which say nothing to a reader.
 bool Shown(const Field& field) {
   static const char* const kHidden[] = {"in", "data", "handle", "key", "module", "proc", "object", "enumerator",
-                                        "services", "parent", "answer"};
+                                        "services", "parent", "answer", "detail"};
   for (const char* hidden : kHidden) {
     if (field.name == hidden) return false;
   }
   return true;
 }
 
+// The class a WQL query reads ("select ... from win32_bios" -> "WIN32_BIOS").
+std::string QueryClass(const std::string& query) {
+  const std::string upper = UpperAscii(query);
+  const std::size_t from = upper.find(" FROM ");
+  if (from == std::string::npos) return std::string();
+  const std::size_t start = from + 6;
+  return upper.substr(start, upper.find(' ', start) - start);
+}
+
+// The WMI value behind each snapshot source, as "CLASS.PROPERTY".
+struct SnapshotValue {
+  const char* source;
+  const char* value;
+};
+constexpr SnapshotValue kSnapshotValues[] = {
+    {"WMI snapshot: adapter MACs", "WIN32_NETWORKADAPTER.MACADDRESS"},
+    {"WMI snapshot: disk serial", "WIN32_DISKDRIVE.SERIALNUMBER"},
+    {"WMI snapshot: BIOS serial", "WIN32_BIOS.SERIALNUMBER"},
+    {"WMI snapshot: BIOS release date", "WIN32_BIOS.RELEASEDATE"},
+    {"WMI snapshot: IP address", "WIN32_NETWORKADAPTERCONFIGURATION.IPADDRESS"},
+    {"WMI snapshot: processor name", "WIN32_PROCESSOR.NAME"},
+    {"WMI snapshot: processor id", "WIN32_PROCESSOR.PROCESSORID"},
+    {"WMI snapshot: computer name", "WIN32_OPERATINGSYSTEM.CSNAME"},
+};
+
 }  // namespace
 
 void CallNames::Follow(const Event& event) {
+  if (event.op == "ExecQuery" && !event.failed) m_wmiClasses[event.NumberOf("object")] = QueryClass(event.TextOf("query"));
+  if (event.op == "Next" && event.NumberOf("hr") == 0) {
+    const auto found = m_wmiClasses.find(event.NumberOf("enumerator"));
+    if (found != m_wmiClasses.end()) m_wmiClasses[event.NumberOf("object")] = found->second;
+  }
+  if (event.op == "Get" && !event.TextOf("detail").empty()) {
+    const auto found = m_wmiClasses.find(event.NumberOf("object"));
+    if (found != m_wmiClasses.end()) {
+      m_wmiDetails.emplace(found->second + "." + UpperAscii(event.TextOf("property")), event.TextOf("detail"));
+    }
+  }
   if (event.op == "CreateFileA" && event.BoolOf("ok")) m_devices[event.NumberOf("handle")] = event.TextOf("name");
   if (event.op == "RegOpenKeyExA" && event.BoolOf("ok")) {
     const std::string parent = KeyOf(event.NumberOf("parent"));
@@ -65,6 +103,15 @@ void CallNames::Follow(const Event& event) {
 std::string CallNames::DeviceOf(std::int64_t handle) const {
   const auto found = m_devices.find(handle);
   return found == m_devices.end() ? std::string() : found->second;
+}
+
+std::string CallNames::WmiDetailOf(const std::string& source) const {
+  for (const SnapshotValue& value : kSnapshotValues) {
+    if (source != value.source) continue;
+    const auto found = m_wmiDetails.find(value.value);
+    return found == m_wmiDetails.end() ? std::string() : found->second;
+  }
+  return std::string();
 }
 
 std::string CallNames::KeyOf(std::int64_t handle) const {
@@ -130,20 +177,35 @@ std::string WhyLoadGaveNothing(const std::vector<const Event*>& group, const Cal
   return "the WMI snapshot loaded here holds no value for it" + (failures.empty() ? "" : " (" + failures + ")");
 }
 
+// The backend's own words first, then the Windows-shaped text on a line of its own.
+std::string WithDetail(const std::string& detail, const std::string& windowsText) {
+  return detail.empty() ? windowsText : detail + "\n     " + windowsText;
+}
+
 std::string WhyNoAnswer(const std::string& source, const std::vector<const Event*>& group, const CallNames& names) {
+  const std::string wmiDetail = names.WmiDetailOf(source);
   for (const Event* event : group) {
-    if (event->op == "ExecQuery") return WhyLoadGaveNothing(group, names);
+    if (event->op == "ExecQuery") return WithDetail(wmiDetail, WhyLoadGaveNothing(group, names));
   }
   // The last failure is the one the source gave up on; earlier ones it went past.
   for (auto event = group.rbegin(); event != group.rend(); ++event) {
-    if ((*event)->failed) return DescribeCall(**event, names);
+    if ((*event)->failed) return WithDetail((*event)->TextOf("detail"), DescribeCall(**event, names));
   }
   if (group.empty()) {
-    return source.rfind("WMI snapshot", 0) == 0 ? "the WMI snapshot loaded earlier holds no value for it"
-                                                : "no platform call of its own: what it was given holds no value";
+    return source.rfind("WMI snapshot", 0) == 0
+               ? WithDetail(wmiDetail, "the WMI snapshot loaded earlier holds no value for it")
+               : "no platform call of its own: what it was given holds no value";
   }
   if (group.size() == 1 && group.front()->op == "RegQueryValueExA") return DescribeCall(*group.front(), names);
   return "every call succeeded but gave no usable value (last: " + DescribeCall(*group.back(), names) + ")";
+}
+
+std::string AnswerNote(const std::string& source, const std::vector<const Event*>& group, const CallNames& names) {
+  std::string note = names.WmiDetailOf(source);
+  for (const Event* event : group) {
+    if (note.empty() && !event->failed) note = event->TextOf("detail");
+  }
+  return note.empty() ? std::string() : ": " + note;
 }
 
 std::string QuoteAnswer(const std::string& bytes) { return Plain(bytes); }

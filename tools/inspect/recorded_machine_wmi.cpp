@@ -74,7 +74,7 @@ void TakeNext(const Event& e, CaptureState& s) {
   CapturedWmiQuery& query = s.m.wmi.queries[found->second].second;
   const platform::HResult hr = ResultOf(e, "hr");
   const auto object = static_cast<std::uint64_t>(e.NumberOf("object"));
-  query.next.push_back(hr);
+  query.next.insert(query.next.end(), e.times, hr);  // tries the log folded count as many
   if (hr == platform::kSOk && object != platform::kNoHandle) {
     query.objects.push_back(CapturedWmiObject{});
     s.objects[object] = CaptureState::ObjectRef{found->second, query.objects.size() - 1};

@@ -26,6 +26,7 @@ const Subcommand kSubcommands[] = {
     {"get", GetCommand},
     {"explain", ExplainCommand},
     {"capture", CaptureCommand},
+    {"facts", FactsCommand},
 };
 
 int ExplainCommand(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // The Linux backend: one object per area, answered from the machine's own sources.
 #include "platform/linux/com.h"
 #include "platform/linux/device_io.h"
+#include "platform/linux/failure_detail.h"
 #include "platform/linux/firmware_access.h"
 #include "platform/linux/ip_helper.h"
 #include "platform/linux/kernel.h"
@@ -25,9 +26,11 @@ Platform& Backend() {
   static linux_backend::LinuxProcessor processor;
   static linux_backend::LinuxLibraries libraries;
   static linux_backend::LinuxHostResources resources;
-  static Platform platform{kernel,    registry,  com,      linux_backend::LinuxWmi(),
-                           ipHelper,  sockets,   deviceIo, firmware,
-                           processor, libraries, resources};
+  static linux_backend::LinuxFailureDetails failureDetails;
+  static Platform platform{kernel,    registry,  com,       linux_backend::LinuxWmi(),
+                           ipHelper,  sockets,   deviceIo,  firmware,
+                           processor, libraries, resources, nullptr,
+                           &failureDetails};
   return platform;
 }
 

@@ -47,13 +47,7 @@ std::optional<unsigned> NumberedName(const std::string& name, const std::string&
 // requests need no more (SG_IO checks CAP_SYS_RAWIO, not the open mode), the same users can
 // open it, and closing a disk opened for writing makes udev probe it again (its inotify
 // watch on block devices), which every call of the library would otherwise set off.
-UniqueFd OpenNode(const std::string& disk) {
-  int fd;
-  do {
-    fd = ::open(RootedPath("/dev/" + disk).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  return UniqueFd(fd);
-}
+UniqueFd OpenNode(const std::string& disk) { return OpenReadOnly(RootedPath("/dev/" + disk), O_NONBLOCK); }
 
 std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |

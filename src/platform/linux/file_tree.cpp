@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/linux/failure_detail.h"
+
 namespace vornel::platform::linux_backend {
 namespace {
 
@@ -41,6 +43,11 @@ UniqueFd OpenReadOnly(const std::string& realPath, int extraFlags) {
   do {
     fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    NoteFileFailure(realPath, error);
+    errno = error;  // callers map it to the Windows result
+  }
   return UniqueFd(fd);
 }
 
@@ -50,7 +57,10 @@ UniqueFd OpenRegularFile(const std::string& realPath) {
   UniqueFd fd = OpenReadOnly(realPath, O_NONBLOCK);
   if (!fd.Valid()) return fd;
   struct stat info;
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return UniqueFd();
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    NoteNotRegularFile(realPath);
+    return UniqueFd();
+  }
   return fd;
 }
 

@@ -1,12 +1,15 @@
 // The physical-memory section on Linux: /dev/mem opened read-only, a view read with pread at
-// the page-aligned offset. The kernel's refusal becomes the status Windows gives: a missing
-// device is "name not found", anything else "access denied".
+// the page-aligned offset; for a user who may not open it, the firmware area root recorded in
+// the firmware-facts file, when that file can be used. The kernel's refusal becomes the status
+// Windows gives: a missing device is "name not found", anything else "access denied".
 #include "platform/linux/firmware_access.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/linux/firmware_facts_file.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -48,8 +51,10 @@ SectionResult LinuxFirmwareAccess::ZwOpenSection(const std::string& name, std::u
     return result;
   }
   UniqueFd fd = OpenReadOnly(RootedPath("/dev/mem"));
+  const int error = errno;
+  if (!fd.Valid()) fd = PhysicalMemoryFromFirmwareFacts();  // the area as root read it
   if (!fd.Valid()) {
-    result.status = StatusOfOpenError(errno);
+    result.status = StatusOfOpenError(error);
     return result;
   }
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -3,6 +3,7 @@
 #include "platform/linux/wmi.h"
 
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/failure_detail.h"
 #include "platform/linux/wmi_query_text.h"
 
 namespace vornel::platform::linux_backend {
@@ -123,6 +124,7 @@ WmiPropertyResult LinuxWmiProvider::Get(Handle object, const std::string& proper
     if (SameNameIgnoringCase(candidate.name, property)) {
       result.hr = kSOk;
       result.value = candidate.value;
+      if (!candidate.detail.empty()) NoteAnswer(candidate.detail);
       if (wantCimType) result.cimType = candidate.cimType;
       return result;
     }

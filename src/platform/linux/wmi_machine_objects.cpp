@@ -8,6 +8,7 @@
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/disk_identity.h"
 #include "platform/linux/file_tree.h"
+#include "platform/linux/firmware_facts_file.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/wmi_files.h"
 #include "platform/linux/wmi_objects.h"
@@ -42,22 +43,20 @@ std::optional<std::string> CimReleaseDate(const std::optional<std::string>& bios
   return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2) + "000000.000000+000";
 }
 
-constexpr char kDmiDirectory[] = "/sys/class/dmi/id/";
+std::optional<std::string> DmiText(const char* name) { return ReadDmiAttribute(name); }
 
-std::optional<std::string> DmiText(const char* name) {
-  const auto line = ReadTreeAttribute(std::string(kDmiDirectory) + name);
-  if (!line) return std::nullopt;
-  return TrimEnd(*line);
-}
-
-// The firmware's serial, which only root may read: for anyone else it is an empty text rather
-// than a null, so that the BIOS pair, and the release date with it, is taken alike for every
-// user (the serial itself then comes from the library's fallback).
-std::optional<std::string> DmiSerialText() {
+// The firmware's serial, which only root may read: for anyone else the one root recorded in
+// the firmware-facts file, when that file can be used; else an empty text rather than a null,
+// so that the BIOS pair, and the release date with it, is taken alike for every user (the
+// serial itself then comes from the library's fallback).
+WmiProperty SerialNumberProperty() {
   constexpr char kSerial[] = "product_serial";
-  if (auto serial = DmiText(kSerial)) return serial;
-  if (TreeFileIsUnreadableByUser(std::string(kDmiDirectory) + kSerial)) return std::string();
-  return std::nullopt;
+  const LiveDmiRead live = ReadLiveDmi(kSerial);
+  const FactsFileReading file = live.value ? FactsFileReading() : ReadFirmwareFactsFile();
+  const RootOnlyChoice choice = ChooseRootOnlyDmi(kSerial, live, file);
+  WmiProperty property = TextProperty("SerialNumber", choice.value);
+  property.detail = choice.detail;
+  return property;
 }
 
 // A CPU list such as "0-3,8,10-11"; nullopt when it does not parse.
@@ -160,7 +159,7 @@ std::optional<std::string> ComputerName() {
 
 std::vector<WmiObject> BiosObjects() {
   return {{
-      TextProperty("SerialNumber", DmiSerialText()),
+      SerialNumberProperty(),
       TextProperty("ReleaseDate", CimReleaseDate(DmiText("bios_date"))),
   }};
 }

@@ -44,7 +44,7 @@ LinuxWmiSources MachineWmiSources() {
 }
 
 WmiProperty TextProperty(const std::string& name, const std::optional<std::string>& text) {
-  WmiProperty property{name, {}, kCimString};
+  WmiProperty property{name, {}, kCimString, {}};
   if (text) {
     property.value.kind = WmiValue::Kind::Text;
     property.value.text = *text;
@@ -55,21 +55,21 @@ WmiProperty TextProperty(const std::string& name, const std::optional<std::strin
 }
 
 WmiProperty BoolProperty(const std::string& name, bool truth) {
-  WmiProperty property{name, {}, kCimBoolean};
+  WmiProperty property{name, {}, kCimBoolean, {}};
   property.value.kind = WmiValue::Kind::Bool;
   property.value.truth = truth;
   return property;
 }
 
 WmiProperty Uint16Property(const std::string& name, std::int32_t number) {
-  WmiProperty property{name, {}, kCimUint16};
+  WmiProperty property{name, {}, kCimUint16, {}};
   property.value.kind = WmiValue::Kind::Int32;
   property.value.integer = number;
   return property;
 }
 
 WmiProperty TextListProperty(const std::string& name, const std::vector<std::string>& list) {
-  WmiProperty property{name, {}, kCimString | kCimFlagArray};
+  WmiProperty property{name, {}, kCimString | kCimFlagArray, {}};
   if (list.empty()) {
     property.value.kind = WmiValue::Kind::Null;
   } else {

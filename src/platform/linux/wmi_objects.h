@@ -21,6 +21,7 @@ struct WmiProperty {
   std::string name;
   WmiValue value;
   std::int32_t cimType = kCimString;
+  std::string detail;  // where the value came from, or why there is none (for vornel explain)
 };
 using WmiObject = std::vector<WmiProperty>;
 

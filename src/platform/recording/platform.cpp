@@ -34,7 +34,9 @@ Platform& Current() {
                       recording::RecordedIpHelper(backend.ipHelper),   recording::RecordedSockets(backend.sockets),
                       recording::RecordedDeviceIo(backend.deviceIo),   recording::RecordedFirmware(backend.firmware),
                       recording::RecordedProcessor(backend.processor), recording::RecordedLibraries(backend.libraries),
-                      recording::RecordedResources(backend.resources), &recording::RecordedNotes()};
+                      recording::RecordedResources(backend.resources), &recording::RecordedNotes(),
+                      backend.failureDetails};
+    recording::TakeDetailsFrom(backend.failureDetails);
     return recorded;
   }();
   return platform;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure_details.h"
+
 namespace vornel::platform::recording {
 
 struct Field {
@@ -29,6 +31,7 @@ struct Event {
   std::vector<Field> fields;   // arguments, then results
   bool failed = false;         // the operation reported failure as the Windows call would
   std::any answer;             // the whole result as the backend gave it
+  std::uint64_t times = 1;     // how often it ran at this place (the log folds repeats)
 
   explicit Event(std::string name) : op(std::move(name)) {}
   Event& Number(const char* name, std::int64_t value);
@@ -41,28 +44,48 @@ struct Event {
     return *this;
   }
 
+  // Same operation, fields and outcome, neither carrying a whole result (which cannot be
+  // compared): the log may count the later one on the earlier one.
+  bool SameAs(const Event& other) const;
+
   const Field* Find(const std::string& name) const;
   std::int64_t NumberOf(const std::string& name, std::int64_t otherwise = 0) const;
   std::string TextOf(const std::string& name) const;
   bool BoolOf(const std::string& name) const;
 };
 
-// What one recording gathered, in call order.
+// What one recording gathered, in call order. A run of one operation, or of a short cycle of
+// operations (a port read through a call gate is four), repeated without change is kept once,
+// each event counting how often it ran: a status poll of a hundred thousand reads is a few
+// events, not a hundred thousand.
 class Log {
  public:
+  // The longest cycle folded.
+  static constexpr std::size_t kLongestCycle = 8;
+
   void Add(Event event);
   std::vector<Event> Events() const;
   void Clear();
 
  private:
+  void AddLocked(Event event);
+  // Whether the `length` events before `end` repeat the `length` before them.
+  bool Repeats(std::size_t end, std::size_t length) const;
+
   mutable std::mutex m_mutex;
   std::vector<Event> m_events;
+  // A cycle being repeated: the last `m_cycle` events of m_events, and the events of its next
+  // round seen so far (each the same as its place in the cycle).
+  std::size_t m_cycle = 0;
+  std::vector<Event> m_round;
 };
 
 // Starts filing operations in `log` (null: stops). Operations run while nothing is attached
 // are forwarded and forgotten.
 void Attach(Log* log);
-// Files one event in the attached log, if any.
+// Where Record finds what the backend can say beyond the Windows-shaped result (null: none).
+void TakeDetailsFrom(FailureDetails* details);
+// Files one event in the attached log, if any, with the backend's detail on it ("detail").
 void Record(Event event);
 // Files the event a release makes (built by `make`). Never throws: the core releases from
 // destructors, and a release must not end the process because its log ran out of memory.
