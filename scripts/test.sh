@@ -34,7 +34,7 @@ ninja -C build/linux
 ctest --test-dir build/linux --output-on-failure -j "$jobs" -LE tsan
 
 step "the machine lab: the native build on emulated machines (Debian's kernel, fetched once into build/lab-cache)"
-python3 tests/lab/run_lab.py --build build/linux
+python3 tests/lab/run_lab.py --build build/linux --matrix README.md
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON -DVORNEL_BENCHMARKS=OFF >/dev/null

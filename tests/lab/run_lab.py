@@ -29,6 +29,8 @@ import time
 
 LAB = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(LAB))
+sys.path.insert(0, os.path.join(ROOT, "tests", "matrix"))
+import stability_matrix  # noqa: E402  the identity matrix's names, comparison and README table
 MODULES = ["ahci", "ata_piix", "sd_mod", "nvme", "virtio_blk", "virtio_net", "virtio_pci", "e1000",
            "usbnet", "cdc_ether", "xhci_pci", "usb_storage", "sdhci_pci", "mmc_block", "mac80211_hwsim", "bridge", "dummy"]
 # The dummy driver makes one interface when loaded unless told otherwise; machines that want
@@ -197,8 +199,23 @@ def shell_quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
 
-def machine_archive(machine, base, modules_dir, folder):
+def boot_arguments(machine, index):
+    """The emulator's arguments for one boot: a later boot may leave devices out (second_boot's
+    "without" names their values; each goes with the option before it), so that two boots show
+    the machine with and without a card or a stick."""
+    dropped = machine.get("second_boot", {}).get("without", []) if index > 0 else []
+    arguments = list(machine["qemu"])
+    for value in dropped:
+        at = arguments.index(value)
+        del arguments[at - 1:at + 1]
+    return arguments
+
+
+def machine_archive(machine, base, modules_dir, folder, index=0):
     """The base archive with the machine's settings appended (the kernel reads both)."""
+    wait = dict(machine.get("wait", {}))
+    if index > 0:
+        wait.update(machine.get("second_boot", {}).get("wait", {}))
     stage = os.path.join(folder, "stage")
     os.makedirs(os.path.join(stage, "lab"))
     settings = {
@@ -208,9 +225,10 @@ def machine_archive(machine, base, modules_dir, folder):
         "HOSTS_LINES": "\n".join(["127.0.0.1 localhost"] + machine.get("hosts", [])),
         "ADDRESSES": "\n".join(" ".join(pair) for pair in machine.get("addresses", [])),
         "HOTPLUG_ADDRESSES": "\n".join(" ".join(pair) for pair in machine.get("hotplug_addresses", [])),
-        "DISKS": str(machine.get("wait", {}).get("disks", 0)),
-        "LINKS": str(machine.get("wait", {}).get("links", 0)),
-        "FIRST_DISKS": str(machine.get("first_disks", 0)),
+        "DISKS": str(wait.get("disks", 0)),
+        "LINKS": str(wait.get("links", 0)),
+        "FIRST_DISKS": str(machine.get("second_boot", {}).get("first_disks", machine.get("first_disks", 0))
+                           if index > 0 else machine.get("first_disks", 0)),
         "BRIDGE": " ".join(machine.get("bridge", [])),
         "DUMMY": " ".join(machine.get("dummy", [])),
         "STEPS": " ".join(machine["steps"]),
@@ -351,9 +369,11 @@ def boot(machine, kernel, modules_dir, base, accel, timeout, index):
         for disk, size in machine.get("images", {}).items():
             with open(os.path.join(folder, disk + ".img"), "wb") as image:
                 image.truncate(parse_size(size))
-        initramfs = machine_archive(machine, base, modules_dir, folder)
+        initramfs = machine_archive(machine, base, modules_dir, folder, index)
         monitor = os.path.join(folder, "monitor")
-        arguments = [a.replace("{tmp}", folder) for a in machine["qemu"]]
+        # A later boot may leave devices out ("without": the arguments to drop), so that two
+        # boots show a machine with and without a card or a stick.
+        arguments = [a.replace("{tmp}", folder) for a in boot_arguments(machine, index)]
         command = ["qemu-system-x86_64", "-nodefaults", "-no-user-config", "-display", "none",
                    "-serial", "stdio", "-monitor", "unix:%s,server=on,wait=off" % monitor,
                    "-m", str(machine.get("memory", 512)), "-smp", "1", "-no-reboot",
@@ -575,7 +595,8 @@ def checks_of(machine, boots):
     if len(boots) > 1:
         again = boots[1].answers().get("root")
         changed = differing(root, again) if again else ["no answers"]
-        check("every answer but the GUID is the same after a reboot", not changed, describe(changed, root, again))
+        second = machine.get("second_boot", {}).get("shows", "after a reboot")
+        check("every answer but the GUID is the same %s" % second, not changed, describe(changed, root, again))
 
     hotplug = machine.get("hotplug")
     if hotplug:
@@ -595,6 +616,42 @@ def checks_of(machine, boots):
             check("after removal a new host answers as before", not differing(fresh[0], fresh[2]),
                   describe(differing(fresh[0], fresh[2]), fresh[0], fresh[2]))
     return results
+
+
+# ---- the identity matrix's lab rows -------------------------------------------------------
+
+def matrix_readings(answers):
+    """A lab host's answers in the identity matrix's names (tests/matrix/stability_matrix.py)."""
+    text = "\n".join("%s %d %s" % (name, len(value), value.hex()) for name, value in sorted(answers.items()))
+    return stability_matrix.parse_host_answers(text)
+
+
+def matrix_rows(machines, boots):
+    """Each lab event as (event, answers before, answers after), from the machines that show it."""
+    events = []
+    for machine in machines:
+        runs = [boots[machine["name"]][i] for i in range(machine.get("boots", 1))]
+        if any(r.error for r in runs):
+            continue
+        for event in machine.get("matrix", []):
+            first = runs[0]
+            if event["from"] == "second boot":
+                pair = (first.answers().get("root"), runs[1].answers().get("root"))
+                if machine.get("second_boot", {}).get("without"):
+                    pair = pair[::-1]  # the event puts in what the second boot left out
+            elif event["from"] == "root and uid 65534":
+                answers = first.answers()
+                pair = (answers.get("root"), answers.get("nobody"))
+            elif event["from"] == "new host while plugged":
+                pair = (first.answers(0).get("root"), first.answers(1).get("root"))
+            elif event["from"] == "calling host while plugged":
+                served = first.served()
+                pair = (served.get("before"), served.get("during"))
+            else:
+                raise ValueError("%s: unknown matrix reading %r" % (machine["name"], event["from"]))
+            if pair[0] and pair[1]:
+                events.append((event["event"], matrix_readings(pair[0]), matrix_readings(pair[1])))
+    return [(event, stability_matrix.linux_changed(before, after)) for event, before, after in events]
 
 
 # The answers a host stores as the machine's identity.
@@ -642,6 +699,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=0)
     parser.add_argument("--report", help="write every machine's answers, sources and checks here")
     parser.add_argument("--fetch-only", action="store_true", help="fetch the kernel when missing, and stop")
+    parser.add_argument("--matrix", metavar="README",
+                        help="check the identity matrix's lab rows against this README's table")
     parser.add_argument("machines", nargs="*")
     options = parser.parse_args()
 
@@ -727,6 +786,12 @@ def main():
     if options.report:
         with open(options.report, "w") as out:
             json.dump(report, out, indent=1, default=str)
+    if options.matrix:
+        problems = stability_matrix.check(options.matrix, "lab", matrix_rows(machines, boots),
+                                          complete=not options.machines)
+        for problem in problems:
+            log("lab: identity matrix: FAILED %s" % problem)
+        failures += 1 if problems else 0
     log("lab: %d machines, %d failed" % (len(machines), failures))
     return 1 if failures else 0
 

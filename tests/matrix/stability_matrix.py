@@ -291,7 +291,9 @@ def readme_rows(readme, table):
     return rows
 
 
-def check(readme, table, rows):
+def check(readme, table, rows, complete=True):
+    """Problems with the computed rows against the README's; with `complete`, a README row that
+    nothing computed is one too."""
     documented = readme_rows(readme, table)
     problems = []
     for label, names in rows:
@@ -300,6 +302,10 @@ def check(readme, table, rows):
         elif documented[label] != names:
             problems.append("row %r: computed %s, README says %s" % (
                 label, sorted(names) or "nothing", sorted(documented[label]) or "nothing"))
+    computed = {label for label, _ in rows}
+    for label in documented if complete else ():
+        if label not in computed:
+            problems.append("the README's %s table has row %r, which nothing computed" % (table, label))
     for label, names in rows:
         print("%-60s %s" % (label, ", ".join(name for name in NAMES if name in names) or "nothing"))
     return problems
