@@ -6,7 +6,7 @@
 # "@lab begin NAME" ... "@lab end NAME". /lab/machine.sh (written by the runner) holds the
 # machine's settings: HOST_NAME, HOSTS_LINES, ADDRESSES ("MAC ADDRESS/PREFIX" per line),
 # DISKS and LINKS (how many block devices and interfaces to wait for), FIRST_DISKS, BRIDGE,
-# DUMMY and STEPS.
+# DUMMY, STEPS and FACTS_FILE.
 export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -52,6 +52,15 @@ load_modules /lab/modules.order
 # Waits up to 30 s for the counts the machine expects, so no step runs before the devices.
 wait_for 300 devices_at_least "${DISKS:-0}" "${LINKS:-0}" ||
   say "error devices missing: disks $(count_disks) links $(count_links)"
+
+# The firmware-facts file root writes at boot, as the Debian package's unit does, so that every
+# user's library answers what root's does (FACTS_FILE=no: a machine that shows the answers
+# without it).
+if [ "$FACTS_FILE" = yes ]; then
+  mkdir -p /var/lib/vornel
+  chmod 0755 /var /var/lib /var/lib/vornel
+  /lab/bin/vornel facts --write >/dev/null || say "error vornel facts --write failed"
+fi
 
 hostname "$HOST_NAME"
 printf '%s\n' "$HOSTS_LINES" >/etc/hosts

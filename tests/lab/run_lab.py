@@ -232,6 +232,7 @@ def machine_archive(machine, base, modules_dir, folder, index=0):
         "BRIDGE": " ".join(machine.get("bridge", [])),
         "DUMMY": " ".join(machine.get("dummy", [])),
         "STEPS": " ".join(machine["steps"]),
+        "FACTS_FILE": "yes" if machine.get("facts_file", True) else "no",
     }
     with open(os.path.join(stage, "lab", "machine.sh"), "w") as out:
         for key, value in settings.items():
@@ -522,8 +523,16 @@ def checks_of(machine, boots):
         # The BIOS serial decides the machine code (the zeros too, from an area that was read).
         got = root["DLL_VN_GetMachineCode"]
         check("machine code as root is the digest of the BIOS serial", got == machine_code_of(expected_bios), got.hex())
-    check("root and uid 65534 give the same bytes (the GUID aside)",
-          not differing(root, nobody), ", ".join(differing(root, nobody)))
+    if machine.get("facts_file", True):
+        check("root and uid 65534 give the same bytes (the GUID aside)",
+              not differing(root, nobody), ", ".join(differing(root, nobody)))
+    else:
+        # Without the facts file root writes, the firmware area root read is out of reach of
+        # other users: their machine code comes from the disk serial, all else is root's.
+        check("without the facts file only uid 65534's machine code differs, from the disk serial",
+              differing(root, nobody) == ["DLL_VN_GetMachineCode"] and facts.get("disk0") is not None and
+              nobody["DLL_VN_GetMachineCode"] == machine_code_of(facts["disk0"]["serial"]),
+              ", ".join(differing(root, nobody)))
 
     disk = facts.get("disk0")
     if disk:
