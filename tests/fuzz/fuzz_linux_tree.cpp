@@ -32,7 +32,18 @@ namespace lb = vornel::platform::linux_backend;
 lb::LinuxWmiSources FixedSources() {
   lb::LinuxWmiSources sources;
   sources.cpuid = [](std::uint32_t leaf) { return vornel::platform::CpuidRegisters{leaf, 0, 0, 0x178BFBFF}; };
-  sources.ipv4Addresses = [](const std::string&) { return std::vector<std::string>{"192.168.1.20"}; };
+  // One link, eth0 with index 2, as the fixture's class/net entry names it.
+  sources.links = [] {
+    lb::NetLink link;
+    link.index = 2;
+    link.name = "eth0";
+    link.address = {0x02, 0, 0, 0, 0, 0x02};
+    return std::optional<std::vector<lb::NetLink>>(std::vector<lb::NetLink>{link});
+  };
+  sources.addresses = [](std::vector<lb::NetLink>& links) {
+    for (lb::NetLink& link : links) link.ipv4.push_back(0x1401A8C0u);
+    return true;
+  };
   return sources;
 }
 
@@ -54,7 +65,7 @@ void ReadHost() {
   lb::OperatingSystemObjects();
 }
 void ReadAdapters() {
-  for (const lb::WmiObject& adapter : lb::NetworkAdapterObjects()) {
+  for (const lb::WmiObject& adapter : lb::NetworkAdapterObjects(FixedSources())) {
     for (const lb::WmiProperty& property : adapter) {
       if (property.name == "MACAddress" && property.value.kind == vornel::platform::WmiValue::Kind::Text) {
         lb::AdapterConfigurationObjects(FixedSources(), property.value.text);
@@ -75,6 +86,7 @@ void ReadDisks() {
 struct Source {
   const char* file;
   void (*read)();
+  const char* standing = "";  // the content between inputs
 };
 
 const Source kSources[] = {
@@ -86,10 +98,10 @@ const Source kSources[] = {
     {"/proc/cpuinfo", ReadProcessors},
     {"/proc/sys/kernel/hostname", ReadHost},
     {"/run/udev/data/n2", ReadAdapters},
-    {"/sys/class/net/eth0/address", ReadAdapters},
-    {"/sys/class/net/eth0/operstate", ReadAdapters},
-    {"/sys/class/net/eth0/ifindex", ReadAdapters},
-    {"/sys/class/net/eth0/carrier", ReadAdapters},
+    // eth0 stands as this namespace's link (its index and address), so its device and udev
+    // record are read when the other file is the input.
+    {"/sys/class/net/eth0/address", ReadAdapters, "02:00:00:00:00:02\n"},
+    {"/sys/class/net/eth0/ifindex", ReadAdapters, "2\n"},
     {"/run/udev/data/b8:0", ReadDisks},
     {"/sys/block/sda/dev", ReadDisks},
     {"/sys/block/sda/serial", ReadDisks},
@@ -128,8 +140,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   for (const Source& source : kSources) {
     MakeDirectories(g_root + source.file);
-    WriteFile(g_root + source.file, "");
+    WriteFile(g_root + source.file, source.standing);
   }
+  MakeDirectories(g_root + "/sys/devices/pci0000:00/0000:00:03.0/");
+  ::symlink("/sys/devices/pci0000:00/0000:00:03.0", (g_root + "/sys/class/net/eth0/device").c_str());
   lb::SetFileTreeRoot(g_root);
   return 0;
 }
@@ -146,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lb::OverlayUpperDirectory(content);
   lb::StablePathFromSysfs(content, content);
   if (lb::DecodeUdevName(content).size() > content.size()) std::abort();
-  WriteFile(g_root + source.file, "");
+  WriteFile(g_root + source.file, source.standing);
   return 0;
 }

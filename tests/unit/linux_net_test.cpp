@@ -1,7 +1,7 @@
 // The Linux backend's network pieces without a live kernel: the netlink link and address
-// parsers over crafted bytes (well-formed, truncated, oversized), the Connection facts and
-// registry keys over fixture sysfs trees, /proc/net/tcp text, the sort of the TCP table and
-// the sizes of the IP Helper answers.
+// parsers over crafted bytes (well-formed, truncated, oversized), the device facts of a link
+// and the registry's Connection keys over fixture sysfs trees (this namespace's links only),
+// /proc/net/tcp text, the sort of the TCP table and the sizes of the IP Helper answers.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if_arp.h>
@@ -9,6 +9,7 @@
 #include <linux/rtnetlink.h>
 
 #include <cstring>
+#include <map>
 
 #include "backend_test_support.h"
 #include "platform/linux/ip_helper.h"
@@ -23,7 +24,7 @@ namespace {
 class Messages {
  public:
   void Link(int index, const std::string& name, const std::vector<std::uint8_t>& address, unsigned type = ARPHRD_ETHER,
-            unsigned flags = 0) {
+            unsigned flags = 0, int operState = -1) {
     std::vector<std::uint8_t> payload(NLMSG_ALIGN(sizeof(ifinfomsg)), 0);
     ifinfomsg info{};
     info.ifi_index = index;
@@ -32,6 +33,7 @@ class Messages {
     std::memcpy(payload.data(), &info, sizeof info);
     Attribute(payload, IFLA_IFNAME, std::vector<std::uint8_t>(name.begin(), name.end()), true);
     Attribute(payload, IFLA_ADDRESS, address, false);
+    if (operState >= 0) Attribute(payload, IFLA_OPERSTATE, std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(operState)), false);
     Message(RTM_NEWLINK, payload);
   }
   void Address(int index, std::uint32_t local) {
@@ -81,7 +83,7 @@ TEST(LinuxNetLinks, ParsesLinksAndAddresses) {
   Messages links;
   links.Link(1, "lo", {0, 0, 0, 0, 0, 0}, ARPHRD_LOOPBACK);
   links.Link(3, "eth1", {0x02, 0, 0, 0, 0, 3});
-  links.Link(2, "eth0", {0x02, 0, 0, 0, 0, 2, 7, 8, 9, 10});
+  links.Link(2, "eth0", {0x02, 0, 0, 0, 0, 2, 7, 8, 9, 10}, ARPHRD_ETHER, 0, 6);
   links.Done();
   std::vector<NetLink> parsed;
   ASSERT_TRUE(ParseLinkDump(links.Bytes().data(), links.Bytes().size(), parsed));
@@ -89,6 +91,8 @@ TEST(LinuxNetLinks, ParsesLinksAndAddresses) {
   EXPECT_TRUE(IsLoopback(parsed[0]));
   EXPECT_EQ(parsed[2].name, "eth0");
   EXPECT_EQ(parsed[2].address.size(), 10u);
+  EXPECT_EQ(parsed[2].operState, std::optional<std::uint8_t>(6));
+  EXPECT_EQ(parsed[1].operState, std::nullopt);
 
   Messages addresses;
   addresses.Address(2, Ip("10.0.0.2"));
@@ -144,69 +148,146 @@ TEST(LinuxNetLinks, MalformedDumpsGiveWhatCameBefore) {
   }
 }
 
-TEST(LinuxNetConnection, FactsFromSysfs) {
+NetLink Named(const std::string& name, int index, std::vector<std::uint8_t> address) {
+  NetLink link;
+  link.name = name;
+  link.index = index;
+  link.address = std::move(address);
+  return link;
+}
+
+// An interface as the kernel lays it out: its directory below its device (or below
+// devices/virtual), a relative link to it in class/net, and the index and address files.
+void Interface(const test::TempDir& tree, const std::string& name, const std::string& directory, int index,
+               const std::string& address) {
+  tree.Write(directory + "/ifindex", std::to_string(index) + "\n");
+  tree.Write(directory + "/address", address + "\n");
+  tree.Link("sys/class/net/" + name, "../../" + directory.substr(4));  // directory begins "sys/"
+}
+
+TEST(LinuxNetLinkDevices, DevicesOfThisNamespaceOnly) {
   test::TempDir tree;
-  tree.Write("sys/devices/pci0000:00/0000:00:03.0/vendor", "0x1af4\n");
-  tree.Write("sys/devices/pci0000:00/0000:00:03.0/device", "0x1000\n");
+  const std::string virtio = "sys/devices/pci0000:00/0000:00:03.0/virtio2";
   tree.Link("sys/devices/pci0000:00/0000:00:03.0/subsystem", "../../../bus/pci");
-  tree.Write("sys/devices/pci0000:00/0000:00:03.0/virtio0/features", "1\n");
-  tree.Link("sys/devices/pci0000:00/0000:00:03.0/virtio0/subsystem", "../../../../bus/virtio");
-  tree.Link("sys/class/net/eth0/device", "../../../devices/pci0000:00/0000:00:03.0/virtio0");
-  tree.Write("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/idVendor", "0bda\n");
-  tree.Write("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/idProduct", "8153\n");
-  tree.Link("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/subsystem", "../../../../../bus/usb");
-  tree.Link("sys/devices/pci0000:00/0000:00:14.0/subsystem", "../../../bus/pci");
-  tree.Write("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/x", "");
-  tree.Link("sys/class/net/usb0/device", "../../../devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0");
+  tree.Link(virtio + "/subsystem", "../../../../bus/virtio");
+  Interface(tree, "eth0", virtio + "/net/eth0", 2, "02:fc:00:00:00:01");
+  Interface(tree, "veth0", "sys/devices/virtual/net/veth0", 5, "aa:bb:cc:dd:ee:ff");
+  // A scratch sysfs: a directory in class/net with a device link of its own.
+  tree.Write("sys/class/net/usb0/ifindex", "6\n");
+  tree.Write("sys/class/net/usb0/address", "02:00:00:00:00:06\n");
   tree.Write("sys/class/net/usb0/wireless/x", "");
-  tree.Write("sys/devices/platform/soc/x", "");
-  tree.Link("sys/devices/platform/soc/subsystem", "../../../bus/platform");
-  tree.Link("sys/class/net/end0/device", "../../../devices/platform/soc");
-  tree.Write("sys/class/net/veth0/ifindex", "5\n");
+  tree.Link("sys/class/net/usb0/device", "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0");
+  tree.Write("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/x", "");
+  tree.Link("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/subsystem", "../../../../../../bus/usb");
+  tree.Link("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/subsystem", "../../../../../bus/usb");
+  tree.Write("sys/class/net/gone0/ifindex", "7\n");
+  tree.Write("sys/class/net/gone0/address", "02:00:00:00:00:07\n");
   tree.Link("sys/class/net/gone0/device", "../../../devices/nowhere");
-  tree.Link("sys/class/net/out0/device", "/");
+  tree.Write("sys/class/net/out0/ifindex", "8\n");
+  tree.Write("sys/class/net/out0/address", "02:00:00:00:00:08\n");
+  tree.Link("sys/class/net/out0/device", "../../../../../../../..");
+  tree.Link("sys/class/net/up0", "../../../../../../etc/up0");
   const test::ScopedTreeRoot root(tree.Path());
 
+  const std::vector<std::uint8_t> eth0Mac = {0x02, 0xfc, 0, 0, 0, 1};
   const struct {
-    const char* name;
-    const char* instance;
-    std::optional<std::uint32_t> media;
+    const char* title;
+    NetLink link;
+    Readability interface;
+    Readability device;
+    const char* devicePath;
   } cases[] = {
-      {"eth0", "PCI\\VEN_1AF4&DEV_1000\\0000:00:03.0", 1u},
-      {"usb0", "USB\\VID_0BDA&PID_8153\\1-2", 2u},
-      {"end0", "PLATFORM\\soc", 1u},
-      {"veth0", "ROOT\\NET\\veth0", std::nullopt},
-      {"gone0", "ROOT\\NET\\gone0", std::nullopt},
-      {"out0", "ROOT\\NET\\out0", std::nullopt},
-      {"..", "ROOT\\NET\\..", std::nullopt},
+      {"the kernel's layout", Named("eth0", 2, eth0Mac), Readability::kRead, Readability::kRead,
+       "/sys/devices/pci0000:00/0000:00:03.0/virtio2"},
+      {"another namespace's eth0: another index", Named("eth0", 3, eth0Mac), Readability::kUnknown,
+       Readability::kUnknown, ""},
+      {"another namespace's eth0: another address", Named("eth0", 2, {0x02, 0xfc, 0, 0, 0, 2}), Readability::kUnknown,
+       Readability::kUnknown, ""},
+      {"a software interface", Named("veth0", 5, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}), Readability::kUnknown,
+       Readability::kAbsent, ""},
+      {"a name sysfs does not have", Named("eth9", 9, eth0Mac), Readability::kUnknown, Readability::kUnknown, ""},
+      {"a scratch sysfs directory", Named("usb0", 6, {2, 0, 0, 0, 0, 6}), Readability::kRead, Readability::kRead,
+       "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"},
+      {"a device link to nothing", Named("gone0", 7, {2, 0, 0, 0, 0, 7}), Readability::kRead, Readability::kAbsent, ""},
+      {"a device link out of the tree", Named("out0", 8, {2, 0, 0, 0, 0, 8}), Readability::kRead, Readability::kRead,
+       "/"},
+      {"an interface link out of sysfs", Named("up0", 9, {}), Readability::kUnknown, Readability::kUnknown, ""},
+      {"a name that would leave class/net", Named("..", 1, {}), Readability::kUnknown, Readability::kUnknown, ""},
   };
   for (const auto& c : cases) {
-    const ConnectionFacts facts = ReadConnectionFacts(c.name);
-    EXPECT_EQ(facts.pnpInstanceId, c.instance) << c.name;
-    EXPECT_EQ(facts.mediaSubType, c.media) << c.name;
+    SCOPED_TRACE(c.title);
+    const LinkDevice device = ReadLinkDevice(c.link);
+    EXPECT_EQ(device.interfacePath.readability, c.interface);
+    EXPECT_EQ(device.device.readability, c.device);
+    if (c.device == Readability::kRead) {
+      EXPECT_EQ(device.device.value, c.devicePath);
+    }
   }
-  EXPECT_EQ(ReadConnectionFacts(std::string(255, 'e')).pnpInstanceId, "ROOT\\NET\\" + std::string(255, 'e'));
 
-  // The same through the registry: the Connection key of a known interface, none for others.
-  LinuxRegistry registry;
+  // The bus device above a device, and the wireless marks.
+  const Fact<BusDevice> pci = ReadBusDevice("/sys/devices/pci0000:00/0000:00:03.0/virtio2");
+  ASSERT_TRUE(pci.IsRead());
+  EXPECT_EQ(pci.value.bus, DeviceBus::kPci);
+  EXPECT_EQ(pci.value.name, "0000:00:03.0");
+  const Fact<BusDevice> usb = ReadBusDevice("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0");
+  EXPECT_EQ(usb.value.bus, DeviceBus::kUsb);
+  EXPECT_EQ(usb.value.name, "1-2");
+  EXPECT_EQ(ReadBusDevice("/").readability, Readability::kUnknown);
+  EXPECT_EQ(ReadBusDevice("/sys/devices/nowhere").value.bus, DeviceBus::kOther);
+  EXPECT_TRUE(ReadLinkWireless(ReadLinkDevice(Named("usb0", 6, {2, 0, 0, 0, 0, 6}))).value);
+  EXPECT_FALSE(ReadLinkWireless(ReadLinkDevice(Named("eth0", 2, eth0Mac))).value);
+}
+
+TEST(LinuxNetConnection, ConnectionKeysOfTheNamespacesLinks) {
+  test::TempDir tree;
+  const std::string usbInterface = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0";
+  tree.Link("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/subsystem", "../../../../../bus/usb");
+  Interface(tree, "usb0", usbInterface + "/net/usb0", 4, "02:00:00:00:00:04");
+  tree.Write(usbInterface + "/net/usb0/wireless/x", "");
+  Interface(tree, "veth0", "sys/devices/virtual/net/veth0", 5, "02:00:00:00:00:05");
+  Interface(tree, "host0", "sys/devices/pci0000:00/0000:00:03.0/net/host0", 2, "02:00:00:00:00:02");
+  const test::ScopedTreeRoot root(tree.Path());
+  // This namespace: usb0, veth0, and a host0 that is not the one sysfs shows.
+  const std::map<std::string, NetLink> namespaceLinks = {
+      {"usb0", Named("usb0", 4, {2, 0, 0, 0, 0, 4})},
+      {"veth0", Named("veth0", 5, {2, 0, 0, 0, 0, 5})},
+      {"host0", Named("host0", 3, {2, 0, 0, 0, 0, 3})},
+  };
+  LinuxRegistry registry([&](const std::string& name) -> std::optional<NetLink> {
+    const auto found = namespaceLinks.find(name);
+    return found == namespaceLinks.end() ? std::nullopt : std::optional<NetLink>(found->second);
+  });
   const auto classKey = registry.RegOpenKeyExA(
       kLocalMachineKey, "System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}", kKeyRead);
   ASSERT_TRUE(classKey);
-  const auto connection = registry.RegOpenKeyExA(*classKey, "usb0\\Connection", kKeyRead);
-  ASSERT_TRUE(connection);
-  const RegistryValue instance = registry.RegQueryValueExA(*connection, "PnpInstanceID", 260);
-  ASSERT_EQ(instance.status, kErrorSuccess);
-  EXPECT_EQ(std::string(instance.data.begin(), instance.data.end()), std::string("USB\\VID_0BDA&PID_8153\\1-2") + '\0');
-  const RegistryValue media = registry.RegQueryValueExA(*connection, "MediaSubType", 260);
-  EXPECT_EQ(media.data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
-  EXPECT_EQ(registry.RegQueryValueExA(*connection, "PnpInstanceID", 4).status, kErrorMoreData);
-  EXPECT_FALSE(registry.RegOpenKeyExA(*classKey, "no-such-if\\Connection", kKeyRead));
-  EXPECT_FALSE(registry.RegOpenKeyExA(*classKey, "../usb0\\Connection", kKeyRead));
-  const auto virtualKey = registry.RegOpenKeyExA(*classKey, "veth0\\CONNECTION", kKeyRead);
-  ASSERT_TRUE(virtualKey);
-  EXPECT_EQ(registry.RegQueryValueExA(*virtualKey, "MediaSubType", 260).status, kErrorFileNotFound);
-  registry.RegCloseKey(*virtualKey);
-  registry.RegCloseKey(*connection);
+  const struct {
+    const char* key;
+    const char* instance;      // nullptr: no such key
+    std::optional<std::uint32_t> media;
+  } cases[] = {
+      {"usb0\\Connection", "USB\\1-2", 2u},
+      {"veth0\\CONNECTION", "ROOT\\NET\\veth0", std::nullopt},
+      {"host0\\Connection", "ROOT\\NET\\host0", std::nullopt},  // sysfs shows another namespace's host0
+      {"no-such-if\\Connection", nullptr, std::nullopt},
+      {"../usb0\\Connection", nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto key = registry.RegOpenKeyExA(*classKey, c.key, kKeyRead);
+    ASSERT_EQ(key.has_value(), c.instance != nullptr);
+    if (!key) continue;
+    const RegistryValue instance = registry.RegQueryValueExA(*key, "PnpInstanceID", 260);
+    ASSERT_EQ(instance.status, kErrorSuccess);
+    EXPECT_EQ(std::string(instance.data.begin(), instance.data.end()), std::string(c.instance) + '\0');
+    EXPECT_EQ(registry.RegQueryValueExA(*key, "PnpInstanceID", 4).status, kErrorMoreData);
+    const RegistryValue media = registry.RegQueryValueExA(*key, "MediaSubType", 260);
+    if (c.media) {
+      EXPECT_EQ(media.data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(*c.media), 0, 0, 0}));
+    } else {
+      EXPECT_EQ(media.status, kErrorFileNotFound);
+    }
+    registry.RegCloseKey(*key);
+  }
   registry.RegCloseKey(*classKey);
 }
 

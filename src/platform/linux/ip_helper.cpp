@@ -4,13 +4,14 @@
 // process) a row, at least one row's worth, and answer ERROR_INSUFFICIENT_BUFFER below that.
 #include "platform/linux/ip_helper.h"
 
-#include <net/if.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 #include <optional>
+
+#include "platform/linux/policy/adapters.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -39,39 +40,44 @@ std::vector<std::uint8_t> HardwareAddress(const NetLink& link) {
   return std::vector<std::uint8_t>(link.address.begin(), link.address.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
-// What a call that answered "buffer too small" was computed from, handed to the call that
-// follows it on the same thread (the retry with the size it was told), so that the retry
-// gets the table whose size it was told and the kernel is asked once. Kept for a moment only:
-// a later call reads the kernel afresh. Every call gives up what was held, used or not, so no
-// table stays in memory past the next call.
+// What a call was computed from, held for the call that follows it on the same thread, so
+// that the kernel is asked once where the core's calls come in a known sequence: the retry of
+// a call that answered "buffer too small" gets the table whose size it was told, and the TCP
+// lookups' plain table, which follows the owner table, is made from the owner table's dump.
+// Kept for a moment only, and only for the call it is held for: every call gives up what was
+// held, used or not, so no table stays in memory past the next call, and a later call reads
+// the kernel afresh.
+enum HeldFor : unsigned { kForRetry = 1, kForExtendedRetry = 2, kForPlainTable = 4, kForPlainRetry = 8 };
+
 template <typename Source>
-class RetrySource {
+class HeldSource {
  public:
   template <typename Read>
-  std::optional<Source> Take(Read read) {
-    const bool fresh = m_held && std::chrono::steady_clock::now() - m_at < kHoldFor;
+  std::optional<Source> Take(unsigned wanted, Read read) {
+    const bool fresh = (m_for & wanted) != 0 && std::chrono::steady_clock::now() - m_at < kHoldFor;
     Source held = std::exchange(m_source, Source{});
-    m_held = false;
+    m_for = 0;
     if (fresh) return held;
     return read();
   }
-  void HoldForRetry(Source source) {
+  void Hold(Source source, unsigned heldFor) {
     m_source = std::move(source);
     m_at = std::chrono::steady_clock::now();
-    m_held = true;
+    m_for = heldFor;
   }
 
  private:
   static constexpr std::chrono::milliseconds kHoldFor{100};
   Source m_source{};
   std::chrono::steady_clock::time_point m_at{};
-  bool m_held = false;
+  unsigned m_for = 0;
 };
 
-thread_local RetrySource<std::vector<NetLink>> t_adaptersInfoLinks;
-thread_local RetrySource<std::vector<NetLink>> t_adaptersAddressesLinks;
-thread_local RetrySource<std::vector<TcpSocket>> t_tcpSockets;
-thread_local RetrySource<std::vector<TcpSocket>> t_extendedTcpSockets;
+thread_local HeldSource<std::vector<NetLink>> t_adaptersInfoLinks;
+thread_local HeldSource<std::vector<NetLink>> t_adaptersAddressesLinks;
+// One holder for both TCP tables: the owner table's sizing call, its retry, then the plain
+// table's sizing call and its retry share one socket-diagnostics dump.
+thread_local HeldSource<std::vector<TcpSocket>> t_tcpSockets;
 
 }  // namespace
 
@@ -79,7 +85,7 @@ AdaptersInfoResult AdaptersInfoFrom(const std::vector<NetLink>& links, std::uint
   AdaptersInfoResult result;
   std::vector<AdapterInfoEntry> adapters;
   for (const NetLink& link : links) {
-    if (IsLoopback(link)) continue;
+    if (!policy::IsAdapter(link)) continue;
     AdapterInfoEntry entry;
     entry.adapterName = link.name;
     entry.address = HardwareAddress(link);
@@ -103,8 +109,7 @@ AdaptersAddressesResult AdaptersAddressesFrom(const std::vector<NetLink>& links,
     for (const NetLink& link : links) {
       if (link.ipv4.empty()) continue;
       AdapterAddressesEntry entry;
-      const bool running = (link.flags & IFF_UP) != 0 && (link.flags & IFF_RUNNING) != 0;
-      entry.operStatus = running ? kOperUp : kOperDown;
+      entry.operStatus = IsUpAndRunning(link) ? kOperUp : kOperDown;
       entry.address = HardwareAddress(link);
       adapters.push_back(std::move(entry));
     }
@@ -140,38 +145,43 @@ TcpTableResult TcpTableFrom(const std::vector<TcpSocket>& sockets, std::uint32_t
 }
 
 AdaptersInfoResult LinuxIpHelper::GetAdaptersInfo(std::uint32_t bufferSize) {
-  auto links = t_adaptersInfoLinks.Take(ReadNetLinks);
+  auto links = t_adaptersInfoLinks.Take(kForRetry, ReadNetLinksWithAddresses);
   if (!links) return AdaptersInfoResult{};
   AdaptersInfoResult result = AdaptersInfoFrom(*links, bufferSize);
-  if (result.result == kErrorBufferOverflow) t_adaptersInfoLinks.HoldForRetry(std::move(*links));
+  if (result.result == kErrorBufferOverflow) t_adaptersInfoLinks.Hold(std::move(*links), kForRetry);
+  if (result.result == kErrorSuccess) RememberTableLinks(*links);
   return result;
 }
 
 AdaptersAddressesResult LinuxIpHelper::GetAdaptersAddresses(std::uint32_t family, std::uint32_t /*flags*/,
                                                             std::uint32_t bufferSize) {
-  auto links = t_adaptersAddressesLinks.Take(ReadNetLinks);
+  auto links = t_adaptersAddressesLinks.Take(kForRetry, ReadNetLinksWithAddresses);
   if (!links) return AdaptersAddressesResult{};
   AdaptersAddressesResult result = AdaptersAddressesFrom(*links, family, bufferSize);
-  if (result.result == kErrorBufferOverflow) t_adaptersAddressesLinks.HoldForRetry(std::move(*links));
+  if (result.result == kErrorBufferOverflow) t_adaptersAddressesLinks.Hold(std::move(*links), kForRetry);
   return result;
 }
 
 TcpTableResult LinuxIpHelper::GetTcpTable(std::uint32_t bufferSize, bool sorted) {
-  auto sockets = t_tcpSockets.Take(ReadTcpSockets);
+  auto sockets = t_tcpSockets.Take(kForPlainTable | kForPlainRetry, ReadTcpSockets);
   if (!sockets) return TcpTableResult{};
   TcpTableResult result = TcpTableFrom(*sockets, bufferSize, sorted, false, 0, {});
-  if (result.result == kErrorInsufficientBuffer) t_tcpSockets.HoldForRetry(std::move(*sockets));
+  if (result.result == kErrorInsufficientBuffer) t_tcpSockets.Hold(std::move(*sockets), kForPlainRetry);
   return result;
 }
 
 TcpTableResult LinuxIpHelper::GetExtendedTcpTable(std::uint32_t bufferSize, bool sorted) {
-  auto sockets = t_extendedTcpSockets.Take(ReadTcpSockets);
+  auto sockets = t_tcpSockets.Take(kForExtendedRetry, ReadTcpSockets);
   if (!sockets) return TcpTableResult{};
   // The process's own descriptors are looked at only when the table is handed out.
   const std::uint64_t needed = 4 + static_cast<std::uint64_t>(kOwnerTcpRowSize) * std::max<std::size_t>(sockets->size(), 1);
   const std::set<std::uint64_t> own = bufferSize >= needed ? OwnSocketInodes() : std::set<std::uint64_t>{};
   TcpTableResult result = TcpTableFrom(*sockets, bufferSize, sorted, true, static_cast<std::uint32_t>(::getpid()), own);
-  if (result.result == kErrorInsufficientBuffer) t_extendedTcpSockets.HoldForRetry(std::move(*sockets));
+  if (result.result == kErrorInsufficientBuffer) {
+    t_tcpSockets.Hold(std::move(*sockets), kForExtendedRetry);
+  } else if (result.result == kErrorSuccess) {
+    t_tcpSockets.Hold(std::move(*sockets), kForPlainTable);
+  }
   return result;
 }
 

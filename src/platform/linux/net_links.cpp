@@ -1,5 +1,6 @@
 // The link and IPv4 address dumps of the caller's network namespace over a netlink route
-// socket (RTM_GETLINK, RTM_GETADDR), parsed with every length checked.
+// socket (RTM_GETLINK, RTM_GETADDR), and the request for one link by name, parsed with every
+// length checked.
 #include "platform/linux/net_links.h"
 
 #include <net/if.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/linux/file_tree.h"
@@ -54,7 +56,7 @@ bool Dump(std::uint16_t requestType, std::uint8_t family, Parse parse) {
   return NetlinkDump(NETLINK_ROUTE, request, kReceiveBufferSize, parse);
 }
 
-NetLink* FindLink(std::vector<NetLink>& links, int index) {
+NetLink* LinkOfIndex(std::vector<NetLink>& links, int index) {
   for (NetLink& link : links) {
     if (link.index == index) return &link;
   }
@@ -77,6 +79,8 @@ bool ParseLinks(const std::uint8_t* data, std::size_t size, std::vector<NetLink>
                        link.name.assign(text, strnlen(text, std::min<std::size_t>(valueLength, IFNAMSIZ)));
                      } else if (type == IFLA_ADDRESS) {
                        link.address.assign(value, value + std::min(valueLength, kMaxLinkAddress));
+                     } else if (type == IFLA_OPERSTATE && valueLength >= 1) {
+                       link.operState = value[0];
                      }
                    });
     if (!link.name.empty()) links.push_back(std::move(link));
@@ -89,7 +93,7 @@ bool ParseAddresses(const std::uint8_t* data, std::size_t size, std::vector<NetL
     ifaddrmsg info;
     std::memcpy(&info, payload, sizeof info);
     if (info.ifa_family != AF_INET) return;
-    NetLink* link = FindLink(links, static_cast<int>(info.ifa_index));
+    NetLink* link = LinkOfIndex(links, static_cast<int>(info.ifa_index));
     if (link == nullptr) return;
     std::optional<std::uint32_t> local, address;
     WalkAttributes(payload + NLMSG_ALIGN(sizeof info), length - std::min(length, NLMSG_ALIGN(sizeof info)),
@@ -108,6 +112,14 @@ bool ParseAddresses(const std::uint8_t* data, std::size_t size, std::vector<NetL
     }
   }, failed);
 }
+
+// The last adapter table's links on this thread, and when they were read.
+struct TableLinks {
+  std::vector<NetLink> links;
+  std::chrono::steady_clock::time_point at{};
+};
+thread_local TableLinks t_tableLinks;
+constexpr std::chrono::milliseconds kTableLinksFor{100};
 
 }  // namespace
 
@@ -129,14 +141,71 @@ std::optional<std::vector<NetLink>> ReadNetLinks() {
     return std::nullopt;
   }
   std::sort(links.begin(), links.end(), [](const NetLink& a, const NetLink& b) { return a.index < b.index; });
-  // Without the address list the links still stand, with no IPv4 address.
-  Dump(RTM_GETADDR, AF_INET, [&](const std::uint8_t* data, std::size_t size, bool& failed) {
-    return ParseAddresses(data, size, links, failed);
-  });
   return links;
 }
 
+bool ReadNetLinkAddresses(std::vector<NetLink>& links) {
+  return Dump(RTM_GETADDR, AF_INET, [&](const std::uint8_t* data, std::size_t size, bool& failed) {
+    return ParseAddresses(data, size, links, failed);
+  });
+}
+
+std::optional<std::vector<NetLink>> ReadNetLinksWithAddresses() {
+  auto links = ReadNetLinks();
+  if (links) ReadNetLinkAddresses(*links);
+  return links;
+}
+
+std::optional<NetLink> ReadNetLink(const std::string& name) {
+  if (!IsPlausibleInterfaceName(name)) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+    rtattr nameAttribute;
+    char name[RTA_ALIGN(IFNAMSIZ)];
+  } request{};
+  static_assert(sizeof request == NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_LENGTH(RTA_ALIGN(IFNAMSIZ)));
+  std::memcpy(request.name, name.data(), name.size());
+  request.nameAttribute.rta_type = IFLA_IFNAME;
+  request.nameAttribute.rta_len = static_cast<unsigned short>(RTA_LENGTH(name.size() + 1));
+  request.info.ifi_family = AF_UNSPEC;
+  request.header.nlmsg_len =
+      static_cast<std::uint32_t>(NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_ALIGN(request.nameAttribute.rta_len));
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST;
+  request.header.nlmsg_seq = 1;
+  std::vector<NetLink> links;
+  // The answer is one RTM_NEWLINK message, or an error for a name the namespace does not have.
+  const bool answered = NetlinkDump(
+      NETLINK_ROUTE, request, kReceiveBufferSize,
+      [&](const std::uint8_t* data, std::size_t size, bool& failed) {
+        return ParseLinks(data, size, links, failed) || !links.empty();
+      },
+      request.header.nlmsg_len);
+  if (!answered || links.size() != 1 || links.front().name != name) return std::nullopt;
+  return std::move(links.front());
+}
+
+void RememberTableLinks(const std::vector<NetLink>& links) {
+  t_tableLinks.links = links;
+  for (NetLink& link : t_tableLinks.links) link.ipv4.clear();
+  t_tableLinks.at = std::chrono::steady_clock::now();
+}
+
+std::optional<NetLink> FindLink(const std::string& name) {
+  if (std::chrono::steady_clock::now() - t_tableLinks.at < kTableLinksFor) {
+    for (const NetLink& link : t_tableLinks.links) {
+      if (link.name == name) return link;
+    }
+  } else if (!t_tableLinks.links.empty()) {
+    t_tableLinks.links = {};
+  }
+  return ReadNetLink(name);
+}
+
 bool IsLoopback(const NetLink& link) { return link.type == ARPHRD_LOOPBACK || (link.flags & IFF_LOOPBACK) != 0; }
+
+bool IsUpAndRunning(const NetLink& link) { return (link.flags & IFF_UP) != 0 && (link.flags & IFF_RUNNING) != 0; }
 
 bool IsPlausibleInterfaceName(const std::string& name) {
   if (name.empty() || name.size() >= IFNAMSIZ || name == "." || name == "..") return false;

@@ -43,16 +43,18 @@ bool WalkNetlinkMessages(const std::uint8_t* data, std::size_t size, std::uint16
   return false;
 }
 
-// Sends `request` (a dump request starting with its nlmsghdr) on a fresh socket of
-// `protocol` and hands each received block to `parse(data, size, failed)`, which answers true
-// when the dump ended. False when the kernel cannot be asked or the dump fails.
+// Sends `request` (a request starting with its nlmsghdr; its first `length` bytes, all of it
+// by default) on a fresh socket of `protocol` and hands each received block to
+// `parse(data, size, failed)`, which answers true when the answer is complete. False when the
+// kernel cannot be asked or the request fails.
 template <typename Request, typename Parse>
-bool NetlinkDump(int protocol, const Request& request, std::size_t receiveBufferSize, Parse parse) {
+bool NetlinkDump(int protocol, const Request& request, std::size_t receiveBufferSize, Parse parse,
+                 std::size_t length = sizeof(Request)) {
   const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, protocol));
   if (!fd.Valid()) return false;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd.Get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+  if (::sendto(fd.Get(), &request, std::min(length, sizeof request), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
     return false;
   }
   std::vector<std::uint8_t> buffer(receiveBufferSize);

@@ -3,11 +3,9 @@
 // the buffer is too small; a REG_SZ counts its terminator).
 #include "platform/linux/registry.h"
 
-#include <net/if.h>
-
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
-#include "platform/linux/net_links.h"
+#include "platform/linux/net_connection.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -35,12 +33,6 @@ constexpr char kSystemKey[] = "HARDWARE\\DESCRIPTION\\System";
 constexpr char kNetworkClassKey[] = "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 constexpr char kConnectionLeaf[] = "\\Connection";
 
-// An interface of this network namespace (or of the sysfs mounted here) by its exact name.
-bool InterfaceExists(const std::string& name) {
-  return IsPlausibleInterfaceName(name) &&
-         (TreePathExists("/sys/class/net/" + name) || ::if_nametoindex(name.c_str()) != 0);
-}
-
 // The interface a network-class path "{class}\NAME" or "{class}\NAME\Connection" names,
 // with whether it is the Connection key; nullopt for any other path.
 std::optional<std::pair<std::string, bool>> InterfaceKey(const std::string& path) {
@@ -56,20 +48,8 @@ std::optional<std::pair<std::string, bool>> InterfaceKey(const std::string& path
     rest.resize(rest.size() - leaf.size());
     connection = true;
   }
-  if (!InterfaceExists(rest)) return std::nullopt;
+  if (!IsPlausibleInterfaceName(rest)) return std::nullopt;
   return std::make_pair(rest, connection);
-}
-
-// The canonical spelling of a key the view has, from a path in any letter case; the interface
-// name of a network-class key keeps its own spelling.
-std::optional<std::string> CanonicalKey(const std::string& path) {
-  for (const char* key : kKeys) {
-    if (SameNameIgnoringCase(path, key)) return std::string(key);
-  }
-  if (const auto interfaceKey = InterfaceKey(path)) {
-    return std::string(kNetworkClassKey) + "\\" + interfaceKey->first + (interfaceKey->second ? kConnectionLeaf : "");
-  }
-  return std::nullopt;
 }
 
 bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
@@ -107,7 +87,7 @@ RegistryValue DwordValue(std::uint32_t number, std::uint32_t bufferSize) {
 }
 
 // An interface's Connection key: PnpInstanceID always, MediaSubType for interfaces with a device.
-RegistryValue ConnectionValue(const ConnectionFacts& facts, const std::string& valueName, std::uint32_t bufferSize) {
+RegistryValue ConnectionValue(const policy::AdapterConnection& facts, const std::string& valueName, std::uint32_t bufferSize) {
   if (SameNameIgnoringCase(valueName, "PnpInstanceID")) return StringValue(facts.pnpInstanceId, bufferSize);
   if (SameNameIgnoringCase(valueName, "MediaSubType") && facts.mediaSubType) {
     return DwordValue(*facts.mediaSubType, bufferSize);
@@ -140,6 +120,18 @@ std::optional<std::string> RegistryBiosDate(const std::string& dmiBiosDate) {
   return date;
 }
 
+// The canonical spelling of a key the view has, from a path in any letter case; the interface
+// name of a network-class key keeps its own spelling, and `link` is set to that interface of
+// this namespace.
+std::optional<std::string> LinuxRegistry::CanonicalKey(const std::string& path, std::optional<NetLink>& link) const {
+  for (const char* key : kKeys) {
+    if (SameNameIgnoringCase(path, key)) return std::string(key);
+  }
+  const auto interfaceKey = InterfaceKey(path);
+  if (!interfaceKey || !(link = m_findLink(interfaceKey->first))) return std::nullopt;
+  return std::string(kNetworkClassKey) + "\\" + interfaceKey->first + (interfaceKey->second ? kConnectionLeaf : "");
+}
+
 std::optional<std::string> LinuxRegistry::KeyPath(Handle key) {
   if (key == kLocalMachineKey) return std::string();
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -153,12 +145,13 @@ std::optional<Handle> LinuxRegistry::RegOpenKeyExA(Handle parent, const std::str
   const auto parentPath = KeyPath(parent);
   if (!parentPath) return std::nullopt;
   const std::string full = parentPath->empty() ? path : path.empty() ? *parentPath : *parentPath + "\\" + path;
-  const auto canonical = full.empty() ? std::optional<std::string>(std::string()) : CanonicalKey(full);
+  std::optional<NetLink> link;
+  const auto canonical = full.empty() ? std::optional<std::string>(std::string()) : CanonicalKey(full, link);
   if (!canonical) return std::nullopt;
-  // A Connection key's facts are read once, when it opens.
-  std::optional<ConnectionFacts> facts;
-  if (const auto interfaceKey = InterfaceKey(*canonical); interfaceKey && interfaceKey->second) {
-    facts = ReadConnectionFacts(interfaceKey->first);
+  // A Connection key's values are read once, when it opens.
+  std::optional<policy::AdapterConnection> facts;
+  if (const auto interfaceKey = InterfaceKey(*canonical); link && interfaceKey && interfaceKey->second) {
+    facts = ReadAdapterConnection(*link);
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   while (m_nextHandle == kNoHandle || m_nextHandle == kLocalMachineKey || m_openKeys.count(m_nextHandle) != 0) {
@@ -178,7 +171,7 @@ RegistryValue LinuxRegistry::RegQueryValueExA(Handle key, const std::string& val
     return invalid;
   }
   if (*path == kSystemKey) return SystemKeyValue(valueName, bufferSize);
-  std::optional<ConnectionFacts> facts;
+  std::optional<policy::AdapterConnection> facts;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto connection = m_connections.find(key);

@@ -1,55 +1,44 @@
-// Host name and addresses: gethostname, then getaddrinfo for IPv4 stream addresses (one entry
-// an address), duplicates left out as a host entry holds each address once.
+// Host name and addresses: gethostname, and for the machine's own name the IPv4 addresses of
+// its interfaces from the kernel's link and address lists; neither /etc/hosts nor a name
+// server is asked, for this name or any other.
 #include "platform/linux/sockets.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
+
+#include "platform/linux/policy/host_addresses.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
 
 constexpr std::uint16_t kVersion22 = 0x0202;
 constexpr std::uint16_t kVersion11 = 0x0101;
+constexpr std::size_t kHostNameMax = 256;
 
-struct FreeAddressInfo {
-  void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
+std::optional<std::string> KernelHostName() {
+  char name[kHostNameMax + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::nullopt;
+  name[sizeof name - 1] = '\0';
+  return std::string(name, std::strlen(name));
+}
 
 }  // namespace
 
 bool LinuxSockets::WSAStartup(std::uint16_t version) { return version == kVersion22 || version == kVersion11; }
 
 std::optional<std::string> LinuxSockets::gethostname(std::uint32_t size) {
-  char name[257] = {};
-  if (size == 0 || ::gethostname(name, sizeof name - 1) != 0) return std::nullopt;
-  name[sizeof name - 1] = '\0';
-  const std::size_t length = std::strlen(name);
-  if (length + 1 > size) return std::nullopt;  // as Windows: WSAEFAULT for a short buffer
-  return std::string(name, length);
+  auto name = size == 0 ? std::nullopt : KernelHostName();
+  if (!name || name->size() + 1 > size) return std::nullopt;  // as Windows: WSAEFAULT for a short buffer
+  return name;
 }
 
 std::optional<std::vector<std::uint32_t>> LinuxSockets::gethostbyname(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
-  const std::unique_ptr<addrinfo, FreeAddressInfo> owner(found);
-  std::vector<std::uint32_t> addresses;
-  for (const addrinfo* info = found; info != nullptr; info = info->ai_next) {
-    if (info->ai_family != AF_INET || info->ai_addr == nullptr || info->ai_addrlen < sizeof(sockaddr_in)) continue;
-    sockaddr_in address;
-    std::memcpy(&address, info->ai_addr, sizeof address);
-    const std::uint32_t value = address.sin_addr.s_addr;
-    if (std::find(addresses.begin(), addresses.end(), value) == addresses.end()) addresses.push_back(value);
-  }
+  const auto hostName = KernelHostName();
+  if (!hostName || !policy::NamesThisHost(name, *hostName)) return std::nullopt;
+  const auto links = m_links ? m_links() : std::nullopt;
+  if (!links) return std::nullopt;
+  std::vector<std::uint32_t> addresses = policy::OwnHostAddresses(*links);
   if (addresses.empty()) return std::nullopt;
   return addresses;
 }

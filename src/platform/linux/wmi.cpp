@@ -19,7 +19,7 @@ enum NodeKind { kLocator, kServices, kEnumerator, kObject };
 std::vector<WmiObject> Answer(const LinuxWmiSources& sources, const RecognisedQuery& query) {
   switch (query.kind) {
     case WmiQueryKind::NetworkAdapters:
-      return NetworkAdapterObjects();
+      return NetworkAdapterObjects(sources);
     case WmiQueryKind::Bios:
       return BiosObjects();
     case WmiQueryKind::AdapterConfiguration:

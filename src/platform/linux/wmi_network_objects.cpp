@@ -1,99 +1,69 @@
-// Network adapters and their configurations for the WMI provider, from /sys/class/net (the
-// loopback interface left out, interface-index order), the udev database and the
-// interfaces' IPv4 addresses.
-#include <algorithm>
+// Network adapters and their configurations for the WMI provider, from the links of the
+// caller's network namespace (netlink, interface-index order, loopback left out), with the
+// device facts sysfs shows for them, the udev model name of a physical adapter and, for the
+// configuration query, the kernel's IPv4 address list.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "platform/linux/ascii_case.h"
-#include "platform/linux/file_tree.h"
-#include "platform/linux/wmi_files.h"
+#include "platform/linux/policy/adapters.h"
 #include "platform/linux/wmi_objects.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
 
-constexpr char kLoopbackType[] = "772";  // ARPHRD_LOOPBACK
-constexpr std::int32_t kStatusDisconnected = 0;
-constexpr std::int32_t kStatusConnected = 2;
-constexpr std::int32_t kStatusMediaDisconnected = 7;
+constexpr std::size_t kEthernetAddressSize = 6;
 
-struct NetInterface {
-  std::string name;
-  long index = 0;
-  std::optional<std::string> mac;  // "AA:BB:CC:DD:EE:FF"
-};
+// An Ethernet-style hardware address in upper-case colon form; nullopt for other forms.
+std::optional<std::string> MacText(const std::vector<std::uint8_t>& address) {
+  if (address.size() != kEthernetAddressSize) return std::nullopt;
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2], address[3],
+                address[4], address[5]);
+  return std::string(text);
+}
 
-std::string NetPath(const std::string& name, const char* leaf) { return "/sys/class/net/" + name + "/" + leaf; }
+std::string Dotted(std::uint32_t networkOrder) {
+  in_addr address{};
+  address.s_addr = networkOrder;
+  char text[INET_ADDRSTRLEN] = {};
+  return ::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr ? std::string(text) : std::string();
+}
 
-// An Ethernet-style hardware address in upper case; nullopt for other address forms.
-std::optional<std::string> MacText(const std::optional<std::string>& address) {
-  if (!address || address->size() != 17) return std::nullopt;
-  std::string mac = *address;
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const char c = mac[i];
-    if (i % 3 == 2) {
-      if (c != ':') return std::nullopt;
-    } else {
-      if (!IsAsciiHexDigit(c)) return std::nullopt;
-      mac[i] = UpperAscii(c);
-    }
+std::vector<NetLink> ListAdapterLinks(const LinuxWmiSources& sources) {
+  std::vector<NetLink> adapters;
+  auto links = sources.links ? sources.links() : std::nullopt;
+  if (!links) return adapters;
+  for (NetLink& link : *links) {
+    if (policy::IsAdapter(link)) adapters.push_back(std::move(link));
   }
-  return mac;
-}
-
-std::vector<NetInterface> ListInterfaces() {
-  std::vector<NetInterface> interfaces;
-  for (const std::string& name : ListTreeDirectory("/sys/class/net")) {
-    const auto type = ReadTreeAttribute(NetPath(name, "type"));
-    if (type ? *type == kLoopbackType : name == "lo") continue;
-    const auto index = ReadTreeAttribute(NetPath(name, "ifindex"));
-    const auto indexNumber = index ? ParseAsciiDecimal(*index) : std::nullopt;
-    if (!indexNumber) continue;
-    NetInterface entry;
-    entry.name = name;
-    entry.index = static_cast<long>(*indexNumber);
-    entry.mac = MacText(ReadTreeAttribute(NetPath(name, "address")));
-    interfaces.push_back(std::move(entry));
-  }
-  std::sort(interfaces.begin(), interfaces.end(),
-            [](const NetInterface& a, const NetInterface& b) { return a.index < b.index; });
-  return interfaces;
-}
-
-std::int32_t ConnectionStatus(const std::string& name) {
-  if (ReadTreeAttribute(NetPath(name, "operstate")).value_or("") == "up") return kStatusConnected;
-  if (ReadTreeAttribute(NetPath(name, "carrier")).value_or("") == "0") return kStatusMediaDisconnected;
-  return kStatusDisconnected;
-}
-
-bool IsPhysical(const std::string& name) {
-  const std::string device = NetPath(name, "device");
-  return TreePathExists(device) && !TreePathResolvesBelow(device, "/sys/devices/virtual");
-}
-
-std::string AdapterName(const NetInterface& entry) {
-  const auto model = ReadUdevProperty("n" + std::to_string(entry.index), "ID_MODEL_FROM_DATABASE");
-  return model && !model->empty() ? *model : entry.name;
+  return adapters;
 }
 
 // A snapshot load runs the adapter query and then, on the same thread, the configuration query
-// for the adapter it found: the second takes the interface list the first read, so one load
-// lists and reads the interfaces once. Taken once; a query without an adapter query before it
-// reads the interfaces afresh.
-thread_local std::optional<std::vector<NetInterface>> t_listedByAdapterQuery;
+// for the adapter it found: the second takes the link list the first read, so one load lists
+// the links once. Taken once; a query without an adapter query before it lists them afresh.
+thread_local std::optional<std::vector<NetLink>> t_listedByAdapterQuery;
 
 }  // namespace
 
-std::vector<WmiObject> NetworkAdapterObjects() {
+std::vector<WmiObject> NetworkAdapterObjects(const LinuxWmiSources& sources) {
   std::vector<WmiObject> objects;
-  t_listedByAdapterQuery = ListInterfaces();
-  for (const NetInterface& entry : *t_listedByAdapterQuery) {
+  t_listedByAdapterQuery = ListAdapterLinks(sources);
+  for (const NetLink& link : *t_listedByAdapterQuery) {
+    // Only a physical adapter's name can make a snapshot value, so only its model is looked up.
+    const LinkDevice device = ReadLinkDevice(link);
+    const bool physical = policy::IsPhysicalAdapter(device);
+    const Fact<std::string> model = physical ? ReadLinkModelName(link, device) : Fact<std::string>::Absent();
     objects.push_back({
-        TextProperty("MACAddress", entry.mac),
-        Uint16Property("NetConnectionStatus", ConnectionStatus(entry.name)),
-        TextProperty("Name", AdapterName(entry)),
-        BoolProperty("PhysicalAdapter", IsPhysical(entry.name)),
+        TextProperty("MACAddress", MacText(link.address)),
+        Uint16Property("NetConnectionStatus", policy::ConnectionStatusOf(link)),
+        TextProperty("Name", policy::AdapterNameOf(link.name, model)),
+        BoolProperty("PhysicalAdapter", physical),
     });
   }
   return objects;
@@ -101,12 +71,18 @@ std::vector<WmiObject> NetworkAdapterObjects() {
 
 std::vector<WmiObject> AdapterConfigurationObjects(const LinuxWmiSources& sources, const std::string& mac) {
   std::vector<WmiObject> objects;
-  const std::vector<NetInterface> interfaces =
-      t_listedByAdapterQuery ? std::move(*std::exchange(t_listedByAdapterQuery, std::nullopt)) : ListInterfaces();
-  for (const NetInterface& entry : interfaces) {
-    if (!entry.mac || !SameNameIgnoringCase(*entry.mac, mac)) continue;
+  std::vector<NetLink> links =
+      t_listedByAdapterQuery ? std::move(*std::exchange(t_listedByAdapterQuery, std::nullopt)) : ListAdapterLinks(sources);
+  std::vector<NetLink*> named;
+  for (NetLink& link : links) {
+    const auto text = MacText(link.address);
+    if (text && SameNameIgnoringCase(*text, mac)) named.push_back(&link);
+  }
+  // The address list is asked for only when an adapter carries the MAC.
+  if (!named.empty() && sources.addresses) sources.addresses(links);
+  for (const NetLink* link : named) {
     std::vector<std::string> addresses;
-    if (sources.ipv4Addresses) addresses = sources.ipv4Addresses(entry.name);
+    for (const std::uint32_t address : link->ipv4) addresses.push_back(Dotted(address));
     objects.push_back({TextListProperty("IPAddress", addresses)});
   }
   return objects;

@@ -1,12 +1,6 @@
 // Typed property values of the Linux WMI provider and the sources of this machine.
 #include "platform/linux/wmi_objects.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
-#include <memory>
-
 #include "platform/linux/processor.h"
 
 namespace vornel::platform::linux_backend {
@@ -15,31 +9,13 @@ namespace {
 // The provider's processor facts come from the backend's own CPUID.
 CpuidRegisters ExecuteCpuid(std::uint32_t leaf) { return LinuxProcessor().Cpuid(leaf); }
 
-struct IfaddrsFree {
-  void operator()(ifaddrs* list) const { ::freeifaddrs(list); }
-};
-
-std::vector<std::string> InterfaceIpv4Addresses(const std::string& interfaceName) {
-  std::vector<std::string> addresses;
-  ifaddrs* raw = nullptr;
-  if (::getifaddrs(&raw) != 0) return addresses;
-  const std::unique_ptr<ifaddrs, IfaddrsFree> list(raw);
-  for (const ifaddrs* entry = raw; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    if (entry->ifa_name == nullptr || interfaceName != entry->ifa_name) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-    if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) addresses.emplace_back(text);
-  }
-  return addresses;
-}
-
 }  // namespace
 
 LinuxWmiSources MachineWmiSources() {
   LinuxWmiSources sources;
   sources.cpuid = ExecuteCpuid;
-  sources.ipv4Addresses = InterfaceIpv4Addresses;
+  sources.links = ReadNetLinks;
+  sources.addresses = ReadNetLinkAddresses;
   return sources;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/net_links.h"
 #include "platform/processor.h"
 #include "platform/wmi.h"
 
@@ -26,14 +27,15 @@ struct WmiProperty {
 using WmiObject = std::vector<WmiProperty>;
 
 // What the answers come from besides the backend's file tree (which tests point at a
-// fixture): the processor and the interfaces' addresses, replaceable in tests.
+// fixture): the processor and the network namespace's links, replaceable in tests.
 struct LinuxWmiSources {
   std::function<CpuidRegisters(std::uint32_t leaf)> cpuid;
-  // The IPv4 addresses of one interface, in dotted form.
-  std::function<std::vector<std::string>(const std::string& interfaceName)> ipv4Addresses;
+  // The links of the caller's network namespace (netlink), and their IPv4 addresses added.
+  std::function<std::optional<std::vector<NetLink>>()> links;
+  std::function<bool(std::vector<NetLink>& links)> addresses;
 };
 
-// The sources of this machine: the CPUID instruction and the interfaces' addresses.
+// The sources of this machine: the CPUID instruction and the kernel's link and address lists.
 LinuxWmiSources MachineWmiSources();
 
 WmiProperty TextProperty(const std::string& name, const std::optional<std::string>& text);
@@ -42,7 +44,7 @@ WmiProperty Uint16Property(const std::string& name, std::int32_t number);
 WmiProperty TextListProperty(const std::string& name, const std::vector<std::string>& list);
 
 // One object list per query of the catalogue.
-std::vector<WmiObject> NetworkAdapterObjects();
+std::vector<WmiObject> NetworkAdapterObjects(const LinuxWmiSources& sources);
 std::vector<WmiObject> AdapterConfigurationObjects(const LinuxWmiSources& sources, const std::string& mac);
 std::vector<WmiObject> BiosObjects();
 std::vector<WmiObject> ProcessorObjects(const LinuxWmiSources& sources);

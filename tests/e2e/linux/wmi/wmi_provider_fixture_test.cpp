@@ -1,9 +1,11 @@
 // The Linux WMI provider over a fixture file tree: which interfaces, disks and processors
 // become objects, the forms of their values, and the queries it refuses.
 #include <gtest/gtest.h>
+#include <linux/if.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,7 @@ class FixtureTree {
     char pattern[] = "/tmp/vornel-wmi-fixture-XXXXXX";
     m_root = ::mkdtemp(pattern);
     SetFileTreeRoot(m_root);
+    Links().clear();
   }
   ~FixtureTree() {
     SetFileTreeRoot("/");
@@ -54,22 +57,42 @@ class FixtureTree {
   // A path that opens but cannot be read, for root as for anyone: a directory.
   void Unreadable(const std::string& path) const { Directory(path); }
 
-  // An interface as the kernel shows it: a directory under devices, a link in class/net.
+  // An interface as the kernel shows it: netlink names it (index, type, address, state), and
+  // sysfs has its directory under devices with a link in class/net.
   void Interface(const std::string& name, int index, const std::string& address, const std::string& operstate,
                  const char* carrier, const char* deviceTarget, int type = 1) const {
     const std::string dir = deviceTarget != nullptr && std::string(deviceTarget).find("virtual") == std::string::npos
                                 ? "/sys/devices/pci0000:00/0000:00:0" + std::to_string(index) + ".0/net/" + name
                                 : "/sys/devices/virtual/net/" + name;
+    SysfsOnly(name, dir, index, address, deviceTarget);
+    NetLink link;
+    link.index = index;
+    link.name = name;
+    link.type = static_cast<std::uint16_t>(type);
+    for (std::size_t at = 0; at + 2 <= address.size(); at += 3) {
+      link.address.push_back(static_cast<std::uint8_t>(std::stoul(address.substr(at, 2), nullptr, 16)));
+    }
+    const bool carrierUp = carrier != nullptr && std::string(carrier) == "1";
+    link.flags = (carrier != nullptr ? IFF_UP : 0) | (carrierUp ? IFF_LOWER_UP : 0) |
+                 (operstate == "up" || operstate == "unknown" ? IFF_RUNNING : 0);
+    link.operState = operstate == "up" ? 6 : operstate == "dormant" ? 5 : operstate == "down" ? 2 : 0;
+    Links().push_back(link);
+  }
+  // An interface sysfs shows (a directory, a link in class/net) without netlink's view of it.
+  void SysfsOnly(const std::string& name, const std::string& dir, int index, const std::string& address,
+                 const char* deviceTarget = nullptr) const {
     File(dir + "/ifindex", std::to_string(index) + "\n");
-    File(dir + "/type", std::to_string(type) + "\n");
     File(dir + "/address", address + "\n");
-    File(dir + "/operstate", operstate + "\n");
-    if (carrier != nullptr) File(dir + "/carrier", std::string(carrier) + "\n");
     if (deviceTarget != nullptr) {
       Directory(deviceTarget);
-      Link(dir + "/device", m_root + deviceTarget);
+      Link(dir + "/device", deviceTarget);
     }
-    Link("/sys/class/net/" + name, m_root + dir);
+    Link("/sys/class/net/" + name, dir);
+  }
+  // The links netlink gives the provider in this test.
+  static std::vector<NetLink>& Links() {
+    static std::vector<NetLink> links;
+    return links;
   }
 
  private:
@@ -94,9 +117,16 @@ CpuidRegisters FakeCpuid(std::uint32_t leaf) {
 LinuxWmiSources FixtureSources() {
   LinuxWmiSources sources;
   sources.cpuid = FakeCpuid;
-  sources.ipv4Addresses = [](const std::string& name) -> std::vector<std::string> {
-    if (name == "eth1") return {"192.168.7.20", "10.1.2.3"};
-    return {};
+  sources.links = [] {
+    std::vector<NetLink> links = FixtureTree::Links();
+    std::sort(links.begin(), links.end(), [](const NetLink& a, const NetLink& b) { return a.index < b.index; });
+    return std::optional<std::vector<NetLink>>(links);
+  };
+  sources.addresses = [](std::vector<NetLink>& links) {
+    for (NetLink& link : links) {
+      if (link.name == "eth1") link.ipv4 = {0x1407A8C0u, 0x0302010Au};  // 192.168.7.20, 10.1.2.3
+    }
+    return true;
   };
   return sources;
 }
@@ -178,6 +208,39 @@ TEST(LinuxWmiProviderTest, AdaptersInIndexOrderWithoutLoopback) {
     EXPECT_EQ(row["PhysicalAdapter"].value.kind, Kind::Bool);
     EXPECT_EQ(row["PhysicalAdapter"].value.truth, expected[i].physical);
   }
+}
+
+// The adapters are the namespace's own links: sysfs is looked at only for the links netlink
+// named, and only where its entry of that name is that link (a sysfs mounted by another
+// namespace shows that namespace's interfaces).
+TEST(LinuxWmiProviderTest, AdaptersOfTheCallersNamespaceOnly) {
+  const FixtureTree tree;
+  // The host's eth0 that sysfs shows; this namespace has no eth0.
+  tree.SysfsOnly("eth0", "/sys/devices/pci0000:00/0000:00:03.0/net/eth0", 2, "02:fc:00:00:00:01",
+                 "/sys/devices/pci0000:00/0000:00:03.0");
+  tree.File("/run/udev/data/n2", "E:ID_MODEL_FROM_DATABASE=Host Adapter\n");
+  // The host's eth1 at index 3; this namespace's eth1 is index 2, with another address.
+  tree.SysfsOnly("eth1", "/sys/devices/pci0000:00/0000:00:04.0/net/eth1", 3, "02:fc:00:00:00:03",
+                 "/sys/devices/pci0000:00/0000:00:04.0");
+  NetLink eth1;
+  eth1.index = 2;
+  eth1.name = "eth1";
+  eth1.type = 1;
+  eth1.address = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  eth1.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+  eth1.operState = 6;
+  FixtureTree::Links().push_back(eth1);
+
+  LinuxWmiProvider wmi(FixtureSources());
+  auto run = RunQuery(wmi, kAdapterQuery, {"MACAddress", "NetConnectionStatus", "Name", "PhysicalAdapter"});
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.rows[0]["MACAddress"].value.text, "02:11:22:33:44:55");
+  EXPECT_EQ(run.rows[0]["NetConnectionStatus"].value.integer, 2);
+  EXPECT_EQ(run.rows[0]["Name"].value.text, "eth1");
+  EXPECT_FALSE(run.rows[0]["PhysicalAdapter"].value.truth);
+  // The host's adapter is no adapter here, in the configuration query either.
+  run = RunQuery(wmi, std::string(kConfigurationQueryPrefix) + "02:FC:00:00:00:01'", {"IPAddress"});
+  EXPECT_TRUE(run.rows.empty());
 }
 
 TEST(LinuxWmiProviderTest, ConfigurationOfTheNamedMacOnly) {
