@@ -86,19 +86,48 @@ TEST(NetRules, UpperCaseLeavesTrailBytesAlone) {
   EXPECT_EQ(text, "AA-\x81" "b-CC");
 }
 
-TEST(NetRules, CountAgreesWithListForEveryFlagWord) {
-  const std::vector<AdapterRecord> adapters = {
-      {"00-00-00-00-00-01", kBusPci, kMedia1, ""}, {"00-00-00-00-00-02", kBusUsb, kMedia2, ""},
-      {"00-00-00-00-00-03", kBusPcmcia, kMediaNone, ""}, {"00-00-00-00-00-04", kBusRoot, kMediaNone, ""},
-      {"00-00-00-00-00-05", kBusRoot, kMedia2, ""}};
+// Five adapters of a simulated machine, one of each kind, and for each the flag bits whose
+// rule fits it, written from the machine: the count and the list for every flag word of the
+// low byte follow from that table alone.
+TEST(NetRules, CountAndListForEveryFlagWord) {
+  const std::string classKey = R"(System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318})";
+  const auto connection = [&](const char* name, const char* values) {
+    return ",\"" + classKey + R"(\\)" + name + R"(\\Connection":{)" + values + "}";
+  };
+  const std::string machine =
+      R"({"registry":{")" + classKey + "\":{}" +
+      connection("{A}", R"("PnpInstanceID":{"sz":"PCI\\VEN_8086"},"MediaSubType":{"dword":1})") +
+      connection("{B}", R"("PnpInstanceID":{"sz":"USB\\VID_0BDA"},"MediaSubType":{"dword":2})") +
+      connection("{C}", R"("PnpInstanceID":{"sz":"PCMCIA\\X"})") +
+      connection("{D}", R"("PnpInstanceID":{"sz":"ROOT\\NET\\0000"})") +
+      connection("{E}", R"("PnpInstanceID":{"sz":"ROOT\\NET\\0001"},"MediaSubType":{"dword":2})") +
+      R"(},"adaptersInfo":{"adapters":[{"name":"{A}","address":"000000000001"},{"name":"{B}","address":"000000000002"},
+         {"name":"{C}","address":"000000000003"},{"name":"{D}","address":"000000000004"},
+         {"name":"{E}","address":"000000000005"},{"name":"{F}","address":"000000000000"}]}})";
+  const struct {
+    const char* mac;
+    std::uint32_t fittingBits;
+  } adapters[] = {
+      {"00-00-00-00-00-01", 0x01 | 0x10},  // PCI, media 1
+      {"00-00-00-00-00-02", 0x02 | 0x20},  // USB, media 2
+      {"00-00-00-00-00-03", 0x04},         // PCMCIA, no media
+      {"00-00-00-00-00-04", 0x08},         // root-enumerated, no media
+      {"00-00-00-00-00-05", 0x08 | 0x20},  // root-enumerated, media 2
+  };                                       // {F}: all-zero address, never listed
+  wmi_test::TracedMachine traced(machine);
   for (std::uint32_t flags = 0; flags < 0x100; ++flags) {
+    std::string text;
     std::int32_t count = 0;
-    for (const auto& a : adapters) count += AdapterMatches(a, flags) ? 1 : 0;
-    const MacList list = MacListFrom(adapters, flags);
+    for (const auto& a : adapters) {
+      if ((a.fittingBits & flags) == 0) continue;
+      text += std::string(a.mac) + ";";
+      ++count;
+    }
+    EXPECT_EQ(CountMatchingAdapters(flags), count) << flags;
+    const MacList list = BuildMacList(flags);
     EXPECT_EQ(list.count, count) << flags;
-    EXPECT_EQ(list.text.size(), static_cast<std::size_t>(count) * 18) << flags;
+    EXPECT_EQ(list.text, text) << flags;
   }
-  EXPECT_EQ(MacListFrom(adapters, 0xF7).text, "00-00-00-00-00-01;00-00-00-00-00-02;00-00-00-00-00-03;00-00-00-00-00-05;");
 }
 
 // SelectIdentifyingMac's found flag and a text that is not empty on entry.
