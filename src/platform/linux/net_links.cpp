@@ -187,20 +187,31 @@ std::optional<NetLink> ReadNetLink(const std::string& name) {
 }
 
 void RememberTableLinks(const std::vector<NetLink>& links) {
-  t_tableLinks.links = links;
-  for (NetLink& link : t_tableLinks.links) link.ipv4.clear();
+  t_tableLinks.links.clear();
+  for (const NetLink& link : links) {
+    if (IsLoopback(link)) continue;  // no adapter of the table, so no key is opened for it
+    t_tableLinks.links.push_back(link);
+    t_tableLinks.links.back().ipv4.clear();
+  }
   t_tableLinks.at = std::chrono::steady_clock::now();
 }
 
 std::optional<NetLink> FindLink(const std::string& name) {
+  // Each adapter's key is opened once after the table: its link is handed out once, and the
+  // list is given up when the last one is, or when it is no longer fresh.
+  std::vector<NetLink>& links = t_tableLinks.links;
+  std::optional<NetLink> found;
   if (std::chrono::steady_clock::now() - t_tableLinks.at < kTableLinksFor) {
-    for (const NetLink& link : t_tableLinks.links) {
-      if (link.name == name) return link;
+    const auto at = std::find_if(links.begin(), links.end(), [&](const NetLink& link) { return link.name == name; });
+    if (at != links.end()) {
+      found = std::move(*at);
+      links.erase(at);
     }
-  } else if (!t_tableLinks.links.empty()) {
-    t_tableLinks.links = {};
+  } else {
+    links.clear();
   }
-  return ReadNetLink(name);
+  if (links.empty()) std::vector<NetLink>().swap(links);
+  return found ? found : ReadNetLink(name);
 }
 
 bool IsLoopback(const NetLink& link) { return link.type == ARPHRD_LOOPBACK || (link.flags & IFF_LOOPBACK) != 0; }

@@ -52,7 +52,8 @@ std::optional<NetLink> ReadNetLink(const std::string& name);
 
 // The links of an adapter table just handed out on this thread, for the Connection keys the
 // core opens right after it, one for each adapter, so that the kernel is not asked once an
-// adapter. Kept for a moment only; a name they do not hold, or a later key, is looked up afresh.
+// adapter. Each is handed out once and kept for a moment only; a name they do not hold, a
+// second key of the same name or a later key is looked up afresh.
 void RememberTableLinks(const std::vector<NetLink>& links);
 std::optional<NetLink> FindLink(const std::string& name);  // the table's link, else ReadNetLink
 
