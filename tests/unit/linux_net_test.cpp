@@ -291,6 +291,27 @@ TEST(LinuxNetConnection, ConnectionKeysOfTheNamespacesLinks) {
   registry.RegCloseKey(*classKey);
 }
 
+// The links of an adapter table serve the Connection keys opened after it, one key each; any
+// other name, or a second key, asks the kernel (which has no such interface here).
+TEST(LinuxNetLinks, TableLinksServeOneKeyEach) {
+  NetLink loopback = Named("lo", 1, {});
+  loopback.type = ARPHRD_LOOPBACK;
+  RememberTableLinks({loopback, Named("vornel-ta", 7, {2, 0, 0, 0, 0, 7}), Named("vornel-tb", 8, {2, 0, 0, 0, 0, 8})});
+  const auto b = FindLink("vornel-tb");  // out of table order
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->index, 8);
+  const auto a = FindLink("vornel-ta");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->address, (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 7}));
+  EXPECT_FALSE(FindLink("vornel-ta"));
+  EXPECT_FALSE(FindLink("vornel-tc"));
+  // Not a table adapter: the kernel's own loopback, asked for by name.
+  const auto lo = FindLink("lo");
+  ASSERT_TRUE(lo);
+  EXPECT_EQ(lo->index, 1);
+  EXPECT_EQ(lo->type, ARPHRD_LOOPBACK);
+}
+
 TEST(LinuxTcpTable, ProcNetTcpAndTheSortedOrder) {
   const std::string text =
       "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"

@@ -87,6 +87,33 @@ bool ParseLinks(const std::uint8_t* data, std::size_t size, std::vector<NetLink>
   }, failed);
 }
 
+// The link dump's request: every link, without the statistics (which the answers never read
+// and which are most of what the kernel gathers for each link; a kernel that does not know
+// the filter sends them and they are skipped).
+struct LinkDumpRequest {
+  nlmsghdr header;
+  ifinfomsg info;
+  rtattr maskAttribute;
+  std::uint32_t mask;
+};
+
+bool DumpLinks(std::vector<NetLink>& links) {
+  LinkDumpRequest request{};
+  static_assert(sizeof request == NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_LENGTH(sizeof(std::uint32_t)));
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.info.ifi_family = AF_UNSPEC;
+  request.maskAttribute.rta_type = IFLA_EXT_MASK;
+  request.maskAttribute.rta_len = RTA_LENGTH(sizeof(std::uint32_t));
+  request.mask = RTEXT_FILTER_SKIP_STATS;
+  return NetlinkDump(NETLINK_ROUTE, request, kReceiveBufferSize,
+                     [&](const std::uint8_t* data, std::size_t size, bool& failed) {
+                       return ParseLinks(data, size, links, failed);
+                     });
+}
+
 bool ParseAddresses(const std::uint8_t* data, std::size_t size, std::vector<NetLink>& links, bool& failed) {
   return WalkNetlinkMessages(data, size, RTM_NEWADDR, [&](const std::uint8_t* payload, std::size_t length) {
     if (length < sizeof(ifaddrmsg)) return;
@@ -116,6 +143,7 @@ bool ParseAddresses(const std::uint8_t* data, std::size_t size, std::vector<NetL
 // The last adapter table's links on this thread, and when they were read.
 struct TableLinks {
   std::vector<NetLink> links;
+  std::size_t next = 0;  // the first link not handed out yet
   std::chrono::steady_clock::time_point at{};
 };
 thread_local TableLinks t_tableLinks;
@@ -135,11 +163,7 @@ bool ParseAddressDump(const std::uint8_t* data, std::size_t size, std::vector<Ne
 
 std::optional<std::vector<NetLink>> ReadNetLinks() {
   std::vector<NetLink> links;
-  if (!Dump(RTM_GETLINK, AF_UNSPEC, [&](const std::uint8_t* data, std::size_t size, bool& failed) {
-        return ParseLinks(data, size, links, failed);
-      })) {
-    return std::nullopt;
-  }
+  if (!DumpLinks(links)) return std::nullopt;
   std::sort(links.begin(), links.end(), [](const NetLink& a, const NetLink& b) { return a.index < b.index; });
   return links;
 }
@@ -161,16 +185,23 @@ std::optional<NetLink> ReadNetLink(const std::string& name) {
   struct {
     nlmsghdr header;
     ifinfomsg info;
+    rtattr maskAttribute;
+    std::uint32_t mask;
     rtattr nameAttribute;
     char name[RTA_ALIGN(IFNAMSIZ)];
   } request{};
-  static_assert(sizeof request == NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_LENGTH(RTA_ALIGN(IFNAMSIZ)));
+  static_assert(sizeof request == NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_LENGTH(sizeof(std::uint32_t)) +
+                                      RTA_LENGTH(RTA_ALIGN(IFNAMSIZ)));
+  request.info.ifi_family = AF_UNSPEC;
+  request.maskAttribute.rta_type = IFLA_EXT_MASK;
+  request.maskAttribute.rta_len = RTA_LENGTH(sizeof(std::uint32_t));
+  request.mask = RTEXT_FILTER_SKIP_STATS;
   std::memcpy(request.name, name.data(), name.size());
   request.nameAttribute.rta_type = IFLA_IFNAME;
   request.nameAttribute.rta_len = static_cast<unsigned short>(RTA_LENGTH(name.size() + 1));
-  request.info.ifi_family = AF_UNSPEC;
-  request.header.nlmsg_len =
-      static_cast<std::uint32_t>(NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_ALIGN(request.nameAttribute.rta_len));
+  request.header.nlmsg_len = static_cast<std::uint32_t>(NLMSG_LENGTH(sizeof(ifinfomsg)) +
+                                                        RTA_LENGTH(sizeof(std::uint32_t)) +
+                                                        RTA_ALIGN(request.nameAttribute.rta_len));
   request.header.nlmsg_type = RTM_GETLINK;
   request.header.nlmsg_flags = NLM_F_REQUEST;
   request.header.nlmsg_seq = 1;
@@ -188,6 +219,7 @@ std::optional<NetLink> ReadNetLink(const std::string& name) {
 
 void RememberTableLinks(const std::vector<NetLink>& links) {
   t_tableLinks.links.clear();
+  t_tableLinks.next = 0;
   for (const NetLink& link : links) {
     if (IsLoopback(link)) continue;  // no adapter of the table, so no key is opened for it
     t_tableLinks.links.push_back(link);
@@ -197,20 +229,27 @@ void RememberTableLinks(const std::vector<NetLink>& links) {
 }
 
 std::optional<NetLink> FindLink(const std::string& name) {
-  // Each adapter's key is opened once after the table: its link is handed out once, and the
-  // list is given up when the last one is, or when it is no longer fresh.
+  // Each adapter's key is opened once after the table, in table order: its link is handed out
+  // once (looked for from the next one not handed out yet), and the list is given up when the
+  // last one is, or when it is no longer fresh.
   std::vector<NetLink>& links = t_tableLinks.links;
+  std::size_t& next = t_tableLinks.next;
   std::optional<NetLink> found;
   if (std::chrono::steady_clock::now() - t_tableLinks.at < kTableLinksFor) {
-    const auto at = std::find_if(links.begin(), links.end(), [&](const NetLink& link) { return link.name == name; });
-    if (at != links.end()) {
-      found = std::move(*at);
-      links.erase(at);
+    for (std::size_t step = 0; step < links.size() && !found; ++step) {
+      NetLink& link = links[(next + step) % links.size()];
+      if (link.name.empty() || link.name != name) continue;
+      found = std::move(link);
+      link.name.clear();  // handed out
     }
+    while (next < links.size() && links[next].name.empty()) ++next;
   } else {
-    links.clear();
+    next = links.size();
   }
-  if (links.empty()) std::vector<NetLink>().swap(links);
+  if (next >= links.size()) {
+    std::vector<NetLink>().swap(links);
+    next = 0;
+  }
   return found ? found : ReadNetLink(name);
 }
 
