@@ -58,8 +58,10 @@ TEST(AdapterPolicy, BusAndMediaKindsFromDeviceFacts) {
        kMediaNone},
       {"sysfs shows another namespace", Device::Unknown(), pci, Fact<bool>::Read(false), "ROOT\\NET\\eth0", kBusRoot,
        kMediaNone},
-      {"virtual device", Device::Read("/sys/devices/virtual/net/veth7/peer"), pci, Fact<bool>::Read(false),
-       "ROOT\\NET\\eth0", kBusRoot, kMediaNone},
+      {"virtual radio: root-enumerated, listed by its medium", Device::Read("/sys/devices/virtual/mac80211_hwsim/hwsim0"),
+       Bus::Unknown(), Fact<bool>::Read(true), "ROOT\\NET\\eth0", kBusRoot, kMedia2},
+      {"another virtual device", Device::Read("/sys/devices/virtual/net/veth7/peer"), pci, Fact<bool>::Read(false),
+       "ROOT\\NET\\eth0", kBusRoot, kMedia1},
       {"device escapes the device tree", Device::Read("/"), pci, Fact<bool>::Read(false), "ROOT\\NET\\eth0", kBusRoot,
        kMediaNone},
       {"device elsewhere in sysfs", Device::Read("/sys/class/net/eth1"), pci, Fact<bool>::Read(false),
@@ -70,6 +72,7 @@ TEST(AdapterPolicy, BusAndMediaKindsFromDeviceFacts) {
     const AdapterConnection connection = ConnectionOf("eth0", At(c.device), c.bus, c.wireless);
     EXPECT_EQ(connection.pnpInstanceId, c.instanceId);
     EXPECT_EQ(IsPhysicalAdapter(At(c.device)), c.busKind != kBusRoot);
+    EXPECT_EQ(HasDevice(At(c.device)), c.mediaKind != kMediaNone);
     EXPECT_EQ(BusKindFromInstanceId(connection.pnpInstanceId), c.busKind);
     std::int32_t media = kMediaNone;
     if (connection.mediaSubType) {

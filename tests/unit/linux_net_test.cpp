@@ -172,6 +172,7 @@ TEST(LinuxNetLinkDevices, DevicesOfThisNamespaceOnly) {
   tree.Link(virtio + "/subsystem", "../../../../bus/virtio");
   Interface(tree, "eth0", virtio + "/net/eth0", 2, "02:fc:00:00:00:01");
   Interface(tree, "veth0", "sys/devices/virtual/net/veth0", 5, "aa:bb:cc:dd:ee:ff");
+  Interface(tree, "wlan0", "sys/devices/virtual/mac80211_hwsim/hwsim0/net/wlan0", 9, "02:00:00:00:00:00");
   // A scratch sysfs: a directory in class/net with a device link of its own.
   tree.Write("sys/class/net/usb0/ifindex", "6\n");
   tree.Write("sys/class/net/usb0/address", "02:00:00:00:00:06\n");
@@ -205,6 +206,8 @@ TEST(LinuxNetLinkDevices, DevicesOfThisNamespaceOnly) {
        Readability::kUnknown, ""},
       {"a software interface", Named("veth0", 5, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}), Readability::kUnknown,
        Readability::kAbsent, ""},
+      {"a simulated radio's virtual device", Named("wlan0", 9, {2, 0, 0, 0, 0, 0}), Readability::kRead,
+       Readability::kRead, "/sys/devices/virtual/mac80211_hwsim/hwsim0"},
       {"a name sysfs does not have", Named("eth9", 9, eth0Mac), Readability::kUnknown, Readability::kUnknown, ""},
       {"a scratch sysfs directory", Named("usb0", 6, {2, 0, 0, 0, 0, 6}), Readability::kRead, Readability::kRead,
        "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"},

@@ -1,13 +1,15 @@
-// The Connection key values of one link: the device sysfs shows for it, and for a physical
-// adapter the bus device above it and whether it is wireless, decided on by the adapter policy.
+// The Connection key values of one link: the device sysfs shows for it, whether it is wireless
+// where it has a device, and for a physical adapter the bus device above it, decided on by the
+// adapter policy.
 #include "platform/linux/net_connection.h"
 
 namespace vornel::platform::linux_backend {
 
 policy::AdapterConnection ReadAdapterConnection(const NetLink& link) {
   const LinkDevice device = ReadLinkDevice(link);
-  if (!policy::IsPhysicalAdapter(device)) return policy::ConnectionOf(link.name, device, {}, {});
-  return policy::ConnectionOf(link.name, device, ReadBusDevice(device.device.value), ReadLinkWireless(device));
+  const Fact<bool> wireless = policy::HasDevice(device) ? ReadLinkWireless(device) : Fact<bool>::Unknown();
+  const Fact<BusDevice> bus = policy::IsPhysicalAdapter(device) ? ReadBusDevice(device.device.value) : Fact<BusDevice>::Unknown();
+  return policy::ConnectionOf(link.name, device, bus, wireless);
 }
 
 }  // namespace vornel::platform::linux_backend

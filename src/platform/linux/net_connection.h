@@ -7,7 +7,8 @@
 
 namespace vornel::platform::linux_backend {
 
-// The bus device and the wireless marks are read only for a physical adapter.
+// The wireless marks are read only for an adapter with a device, the bus device only for a
+// physical adapter.
 policy::AdapterConnection ReadAdapterConnection(const NetLink& link);
 
 }  // namespace vornel::platform::linux_backend

@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kClassNet[] = "/sys/class/net/";
 constexpr char kDevices[] = "/sys/devices/";
-constexpr char kVirtualDevices[] = "/sys/devices/virtual/";
+constexpr char kNoParentInterfaces[] = "/sys/devices/virtual/net/";
 constexpr int kMaxAncestors = 32;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -100,9 +100,9 @@ LinkDevice ReadLinkDevice(const NetLink& link) {
     return facts;
   }
   if (!StartsWith(interfacePath, "/sys/")) return facts;
-  if (!classDirectory && StartsWith(interfacePath, kVirtualDevices)) {
-    // A software interface has no parent device, whichever namespace's it is; its directory
-    // is not needed, so it is not looked at.
+  if (!classDirectory && StartsWith(interfacePath, kNoParentInterfaces)) {
+    // An interface without a parent device sits in devices/virtual/net, whichever namespace's
+    // it is; its directory is not needed, so it is not looked at.
     facts.device = Fact<std::string>::Absent();
     return facts;
   }

@@ -77,8 +77,9 @@ bool IsPlausibleInterfaceName(const std::string& name);
 // ".../virtio2"), taken lexically from the links sysfs holds, never followed out of the tree.
 // sysfs is consulted only where it shows this namespace's link: the entry of that name must
 // carry the link's index and hardware address; otherwise both facts are unknown. An entry
-// that is a software interface (below /sys/devices/virtual) gives an absent device without
-// being looked at further: no interface directory is read for it.
+// for an interface without a parent device (below /sys/devices/virtual/net) gives an absent
+// device without being looked at further: no interface directory is read for it. A virtual
+// parent device (a simulated radio below /sys/devices/virtual) is a device like any other.
 struct LinkDevice {
   Fact<std::string> interfacePath;
   Fact<std::string> device;  // absent for a software interface

@@ -33,14 +33,18 @@ std::string InstanceIdOf(const BusDevice& device) {
 
 bool IsAdapter(const NetLink& link) { return !IsLoopback(link); }
 
+bool HasDevice(const LinkDevice& device) {
+  return device.device.IsRead() && StartsWith(device.device.value, "/sys/devices/");
+}
+
 bool IsPhysicalAdapter(const LinkDevice& device) {
-  return device.device.IsRead() && StartsWith(device.device.value, "/sys/devices/") &&
-         !StartsWith(device.device.value, "/sys/devices/virtual/");
+  return HasDevice(device) && !StartsWith(device.device.value, "/sys/devices/virtual/");
 }
 
 AdapterConnection ConnectionOf(const std::string& interfaceName, const LinkDevice& device,
                                const Fact<BusDevice>& bus, const Fact<bool>& wireless) {
   AdapterConnection connection;
+  if (HasDevice(device)) connection.mediaSubType = wireless.IsRead() && wireless.value ? kMediaWireless : kMediaWired;
   if (!IsPhysicalAdapter(device)) {
     connection.pnpInstanceId = "ROOT\\NET\\" + interfaceName;
     return connection;
@@ -48,7 +52,6 @@ AdapterConnection ConnectionOf(const std::string& interfaceName, const LinkDevic
   // A device whose bus cannot be told is named by itself, as a device of no known bus.
   const BusDevice busDevice = bus.IsRead() ? bus.value : BusDevice{DeviceBus::kOther, BaseName(device.device.value), ""};
   connection.pnpInstanceId = InstanceIdOf(busDevice);
-  connection.mediaSubType = wireless.IsRead() && wireless.value ? kMediaWireless : kMediaWired;
   return connection;
 }
 

@@ -4,17 +4,19 @@
 //
 // The rules:
 // - Every link but loopback is an adapter, in interface-index order.
-// - An adapter is physical when this namespace's sysfs shows it a device below /sys/devices
-//   that is not a virtual device. A link sysfs does not show (another namespace's sysfs, a
-//   name that is gone) has no device facts and is a software adapter; so is a device link that
-//   leads anywhere else.
+// - An adapter has a device when this namespace's sysfs shows it one below /sys/devices; it
+//   is physical when that device is not a virtual one (below /sys/devices/virtual, as a
+//   simulated radio's). A link sysfs does not show (another namespace's sysfs, a name that is
+//   gone) has no device facts; a device link that leads anywhere else is no device.
 // - A physical adapter's PnpInstanceID names the bus device nearest above it: "USB\1-2",
 //   "PCMCIA\0.0", "PCI\0000:00:03.0" (a virtio or other device under PCI counts as PCI);
 //   without one, its own subsystem in capitals ("PLATFORM\soc"), which the physical-adapter
-//   test counts as PCI like any other enumerator. A software adapter's is "ROOT\NET\NAME".
+//   test counts as PCI like any other enumerator. Any other adapter's is "ROOT\NET\NAME".
 //   Only the enumerator before the first "\" decides the bus; the rest names the device.
-// - MediaSubType is 2 for a wireless physical adapter, 1 for another physical one, and has no
-//   value for a software adapter (so the library's flag word 0xF7 leaves software out).
+// - MediaSubType is 2 for a wireless adapter with a device, 1 for another adapter with a
+//   device, and has no value for one without (so the library's flag word 0xF7 leaves software
+//   interfaces out, and takes a root-enumerated virtual radio through its medium, as Windows
+//   takes a virtual Wi-Fi adapter).
 // - NetConnectionStatus is 2 (connected) when the link's operational state is up, 7 (media
 //   disconnected) when it is up but has no carrier, 0 otherwise.
 // - The WMI name is the udev database's model name where there is one, else the interface name.
@@ -29,6 +31,7 @@
 namespace vornel::platform::linux_backend::policy {
 
 bool IsAdapter(const NetLink& link);
+bool HasDevice(const LinkDevice& device);
 bool IsPhysicalAdapter(const LinkDevice& device);
 
 // The values of an adapter's Connection key.
