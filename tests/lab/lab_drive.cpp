@@ -52,7 +52,7 @@ void CompareLegacyIdentity() {
     if (fd < 0) continue;
     backend::AtaRecord legacy{};
     const bool answered = ::ioctl(fd, HDIO_GET_IDENTITY, legacy.data()) == 0;
-    const auto passThrough = backend::IdentifyDisk(fd, backend::kAtaIdentifyDevice);
+    const auto passThrough = backend::IdentifyDisk(fd, backend::kIdentifyDeviceCommand);
     ::close(fd);
     if (answered && passThrough) {
       std::printf("@lab hdio {\"disk\":\"%s\",\"same\":%s}\n", disk.c_str(),

@@ -10,15 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "probes/little_endian.h"
+
 namespace vornel::platform::linux_backend {
 namespace {
 
 constexpr unsigned kIdentifyTimeoutMs = 5000;
 constexpr std::size_t kDescriptorFixedSize = 40;  // sizeof(STORAGE_DEVICE_DESCRIPTOR)
-
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 std::optional<AtaRecord> IdentifyThroughSgIo(int fd, std::uint8_t command) {
   AtaRecord record{};
@@ -80,7 +78,7 @@ AtaRecord DriveOrderStrings(const AtaRecord& hdioRecord) {
 
 std::optional<AtaRecord> IdentifyDisk(int fd, std::uint8_t command) {
   if (auto record = IdentifyThroughSgIo(fd, command)) return record;
-  if (command == kAtaIdentifyDevice) return IdentifyThroughHdio(fd);
+  if (command == kIdentifyDeviceCommand) return IdentifyThroughHdio(fd);
   return std::nullopt;
 }
 

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/linux/disk_identity.h"
+#include "probes/drive_requests.h"
 
 namespace vornel::platform::linux_backend {
 
-constexpr std::uint8_t kAtaIdentifyDevice = 0xEC;
-constexpr std::uint8_t kAtaIdentifyPacketDevice = 0xA1;
+// The ATA commands are the core's: kIdentifyDeviceCommand (0xEC), kIdentifyPacketDeviceCommand (0xA1).
+using vornel::kIdentifyDeviceCommand;
+using vornel::kIdentifyPacketDeviceCommand;
 
 using AtaRecord = std::array<std::uint8_t, 512>;
 

@@ -13,25 +13,19 @@
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/ata_identify.h"
 #include "platform/linux/disk_identity.h"
+#include "probes/drive_requests.h"
+#include "probes/little_endian.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
 
-constexpr std::uint32_t kSmartGetVersion = 0x00074080;
-constexpr std::uint32_t kSmartRcvDriveData = 0x0007C088;
-constexpr std::uint32_t kIoctlScsiMiniport = 0x0004D008;
-constexpr std::uint32_t kIoctlScsiMiniportIdentify = 0x001B0501;
-constexpr std::uint32_t kIoctlStorageQueryProperty = 0x002D1400;
-
-constexpr std::size_t kVersionBlockSize = 24;        // GETVERSIONINPARAMS
+// The control codes and block layouts are the core's (probes/drive_requests.h); these are
+// the smallest blocks the Windows drivers accept, which the backend checks as they do.
 constexpr std::size_t kCommandInputMinimum = 32;     // sizeof(SENDCMDINPARAMS) - 1
 constexpr std::size_t kResultSize = 16 + 512;        // SENDCMDOUTPARAMS with the record
-constexpr std::size_t kSrbHeaderSize = 28;           // SRB_IO_CONTROL
-constexpr std::size_t kPropertyQuerySize = 12;       // STORAGE_PROPERTY_QUERY
 constexpr std::size_t kDescriptorHeaderSize = 8;     // STORAGE_DESCRIPTOR_HEADER
 constexpr std::uint32_t kLargestOutput = 1u << 24;   // larger outputs are refused, not allocated
 constexpr std::uint8_t kDeviceMapPrimaryMaster = 0x01;
-constexpr std::uint8_t kDeviceMapAtapi = 0x10;
 
 // "PREFIX<digits>SUFFIX" without regard to ASCII case; the number, or nothing.
 std::optional<unsigned> NumberedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
@@ -49,11 +43,6 @@ std::optional<unsigned> NumberedName(const std::string& name, const std::string&
 // watch on block devices), which every call of the library would otherwise set off.
 UniqueFd OpenNode(const std::string& disk) { return OpenReadOnly(RootedPath("/dev/" + disk), O_NONBLOCK); }
 
-std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
-
 DeviceIoResult Failed(std::uint32_t outputSize) {
   DeviceIoResult result;
   if (outputSize <= kLargestOutput) result.output.assign(outputSize, 0);
@@ -70,9 +59,9 @@ DeviceIoResult Answered(std::vector<std::uint8_t> output) {
 // IDENTIFY DEVICE, else IDENTIFY PACKET DEVICE: the device map the answer stands for.
 DeviceIoResult SmartVersion(const UniqueFd& node, std::uint32_t outputSize) {
   if (!node.Valid() || outputSize < kVersionBlockSize) return Failed(outputSize);
-  if (IdentifyDisk(node.Get(), kAtaIdentifyDevice)) return Answered(SmartVersionBlock(kDeviceMapPrimaryMaster, outputSize));
-  if (IdentifyDisk(node.Get(), kAtaIdentifyPacketDevice)) {
-    return Answered(SmartVersionBlock(kDeviceMapPrimaryMaster | kDeviceMapAtapi, outputSize));
+  if (IdentifyDisk(node.Get(), kIdentifyDeviceCommand)) return Answered(SmartVersionBlock(kDeviceMapPrimaryMaster, outputSize));
+  if (IdentifyDisk(node.Get(), kIdentifyPacketDeviceCommand)) {
+    return Answered(SmartVersionBlock(kDeviceMapPrimaryMaster | kDeviceMapPacketBit, outputSize));
   }
   return Failed(outputSize);
 }
@@ -80,7 +69,7 @@ DeviceIoResult SmartVersion(const UniqueFd& node, std::uint32_t outputSize) {
 DeviceIoResult SmartReceive(const UniqueFd& node, const std::vector<std::uint8_t>& input, std::uint32_t outputSize) {
   if (!node.Valid() || input.size() < kCommandInputMinimum || outputSize < kResultSize) return Failed(outputSize);
   const std::uint8_t command = input[10];
-  if (command != kAtaIdentifyDevice && command != kAtaIdentifyPacketDevice) return Failed(outputSize);
+  if (command != kIdentifyDeviceCommand && command != kIdentifyPacketDeviceCommand) return Failed(outputSize);
   const auto record = IdentifyDisk(node.Get(), command);
   if (!record) return Failed(outputSize);
   return Answered(SmartResultBlock(*record, outputSize));
@@ -132,19 +121,19 @@ DeviceIoResult LinuxDeviceIo::DeviceIoControl(Handle handle, std::uint32_t code,
   if (found == m_devices.end()) return Failed(outputSize);
   const OpenDevice& device = found->second;
   if (device.scsiPort) {
-    if (code != kIoctlScsiMiniport || input.size() < kSrbHeaderSize + kCommandInputMinimum ||
-        outputSize < kSrbHeaderSize + kResultSize) {
+    if (code != IOCTL_SCSI_MINIPORT || input.size() < kMiniportHeaderSize + kCommandInputMinimum ||
+        outputSize < kMiniportHeaderSize + kResultSize) {
       return Failed(outputSize);
     }
-    if (Get32(input, 0) != kSrbHeaderSize || std::memcmp(input.data() + 4, "SCSIDISK", 8) != 0 ||
-        Get32(input, 16) != kIoctlScsiMiniportIdentify || input[kSrbHeaderSize + 10] != kAtaIdentifyDevice) {
+    if (Get32(input, 0) != kMiniportHeaderSize || std::memcmp(input.data() + 4, "SCSIDISK", 8) != 0 ||
+        Get32(input, 16) != IOCTL_SCSI_MINIPORT_IDENTIFY || input[kMiniportHeaderSize + 10] != kIdentifyDeviceCommand) {
       return Failed(outputSize);
     }
-    const std::uint8_t target = input[kSrbHeaderSize + 12];
+    const std::uint8_t target = input[kMiniportHeaderSize + 12];
     if (target >= device.targets.size() || !device.targets[target].node.Valid()) return Failed(outputSize);
-    const auto record = IdentifyDisk(device.targets[target].node.Get(), kAtaIdentifyDevice);
+    const auto record = IdentifyDisk(device.targets[target].node.Get(), kIdentifyDeviceCommand);
     if (!record) return Failed(outputSize);
-    std::vector<std::uint8_t> answer(input.begin(), input.begin() + kSrbHeaderSize);
+    std::vector<std::uint8_t> answer(input.begin(), input.begin() + kMiniportHeaderSize);
     for (std::size_t i = 20; i < 24; ++i) answer[i] = 0;  // return code
     const std::vector<std::uint8_t> result = SmartResultBlock(*record, static_cast<std::uint32_t>(kResultSize));
     answer.insert(answer.end(), result.begin(), result.end());
@@ -153,9 +142,9 @@ DeviceIoResult LinuxDeviceIo::DeviceIoControl(Handle handle, std::uint32_t code,
   }
   const Target& drive = device.targets.front();
   switch (code) {
-    case kSmartGetVersion: return SmartVersion(drive.node, outputSize);
-    case kSmartRcvDriveData: return SmartReceive(drive.node, input, outputSize);
-    case kIoctlStorageQueryProperty: return StorageQuery(drive.disk, input, outputSize);
+    case SMART_GET_VERSION: return SmartVersion(drive.node, outputSize);
+    case SMART_RCV_DRIVE_DATA: return SmartReceive(drive.node, input, outputSize);
+    case IOCTL_STORAGE_QUERY_PROPERTY: return StorageQuery(drive.disk, input, outputSize);
     default: return Failed(outputSize);
   }
 }
