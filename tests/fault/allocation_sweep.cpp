@@ -90,7 +90,8 @@ struct Buffer {
 Answer RunOnce(const Call& call) {
   Answer answer;
   if (call.entry->hardware != nullptr) {
-    Buffer buffers[3] = {Buffer(4096), Buffer(4096), Buffer(4096)};
+    Buffer buffers[3] = {Buffer(vornel::simtool::kHardwareBufferSize), Buffer(vornel::simtool::kHardwareBufferSize),
+                         Buffer(vornel::simtool::kHardwareBufferSize)};
     g_counting = true;
     const HardwareTextLengths lengths =
         call.entry->hardware(buffers[0].bytes.data(), buffers[1].bytes.data(), buffers[2].bytes.data());

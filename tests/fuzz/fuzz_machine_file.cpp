@@ -49,8 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int32_t bufferSize : {4096, 7}) CheckedCall([&](char* b, int32_t s) { call(b, s); }, bufferSize);
   }
   CheckedCall([](char* b, int32_t s) { DLL_VN_GetMACInfo(b, s, 0xF7); }, 4096);
-  std::vector<char> hardware(3 * 4096);
-  DLL_VN_GetHardware(hardware.data(), hardware.data() + 4096, hardware.data() + 8192);
+  // Three buffers of the most DLL_VN_GetHardware writes to each, every one guarded.
+  constexpr std::size_t kMost = VORNEL_HARDWARE_TEXT_MAX;
+  std::vector<char> hardware(3 * (kMost + kGuard), static_cast<char>(0xCC));
+  char* const buffers[3] = {hardware.data(), hardware.data() + kMost + kGuard, hardware.data() + 2 * (kMost + kGuard)};
+  DLL_VN_GetHardware(buffers[0], buffers[1], buffers[2]);
+  for (char* const buffer : buffers) {
+    for (std::size_t i = kMost; i < kMost + kGuard; ++i) {
+      if (buffer[i] != static_cast<char>(0xCC)) std::abort();
+    }
+  }
   if (!vornel::sim::CountBalance().Zero()) std::abort();
   return 0;
 }

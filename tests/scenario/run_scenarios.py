@@ -321,6 +321,11 @@ def check_transfer_rule(runner, machine, call, problems):
             problems.append("%s: %s, expected %s" % (label, actual, expected_hex(reference, length, n)))
 
 
+# The size of each of GetHardware's buffers in vornel-sim: the most the export writes to one
+# (VORNEL_HARDWARE_TEXT_MAX).
+HARDWARE_BUFFER_SIZE = 8192
+
+
 def check_hardware_rule(runner, machine, problems):
     status, lines, stderr, _ = runner.run(
         machine, ["GetHardware", "GetVornel", "GetHDDInfo", "GetMACInfo:0xF7", "GetHardware@null1",
@@ -336,7 +341,7 @@ def check_hardware_rule(runner, machine, problems):
             problems.append("hardware-rule: length %d is %d, %s returns %d" % (i + 1, lengths[i], single["call"], single["ret"]))
     for i in range(3):
         written = full["hex"][i]
-        if written[2 * lengths[i]:] != "cc" * (4096 - lengths[i]):
+        if written[2 * lengths[i]:] != "cc" * (HARDWARE_BUFFER_SIZE - lengths[i]):
             problems.append("hardware-rule: buffer %d is changed after its %d bytes" % (i + 1, lengths[i]))
     for line, nulls in zip(results[4:], ([0], [1], [2], [0, 1, 2])):
         if line["lengths"] != lengths:
@@ -345,7 +350,7 @@ def check_hardware_rule(runner, machine, problems):
             if i in nulls:
                 if line["hex"][i] is not None:
                     problems.append("hardware-rule: a null buffer %d shows bytes" % (i + 1))
-            elif line["hex"][i] != "cc" * 4096:
+            elif line["hex"][i] != "cc" * HARDWARE_BUFFER_SIZE:
                 problems.append("hardware-rule: buffer %d written although buffer %s is null" % (i + 1, [n + 1 for n in nulls]))
 
 

@@ -214,7 +214,7 @@ TEST(PluginExports, HardwareAsksTheCompanionTwice) {
   TracedMachine machine(MachineWithAnswer(
       "a;b;00-1A-2B-3C-4D-5E;S123;e",
       R"(, "adaptersAddresses": {"adapters": [{"operStatus": 1, "address": "0a0b0c0d0e0f"}]})"));
-  std::vector<char> summary(4096), hdd(4096, '\0'), mac(4096, '\0');
+  std::vector<char> summary(VORNEL_HARDWARE_TEXT_MAX), hdd(VORNEL_HARDWARE_TEXT_MAX, '\0'), mac(VORNEL_HARDWARE_TEXT_MAX, '\0');
   const HardwareTextLengths lengths = DLL_VN_GetHardware(summary.data(), hdd.data(), mac.data());
   EXPECT_EQ(std::string(hdd.data(), static_cast<std::size_t>(lengths.hddLength)), "S123");
   EXPECT_EQ(std::string(mac.data(), static_cast<std::size_t>(lengths.macLength)), "00-1A-2B-3C-4D-5E");

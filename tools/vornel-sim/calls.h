@@ -22,6 +22,8 @@ struct ExportEntry {
 };
 
 constexpr std::int32_t kDefaultSize = 4096;
+// DLL_VN_GetHardware takes no sizes: each of its buffers holds the most it may write.
+constexpr std::int32_t kHardwareBufferSize = VORNEL_HARDWARE_TEXT_MAX;
 constexpr std::uint32_t kDefaultFlags = 0xF7;
 
 struct Call {

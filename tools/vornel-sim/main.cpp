@@ -117,7 +117,7 @@ bool RunText(const Call& call, bool withHex) {
 }
 
 bool RunHardware(const Call& call, bool withHex) {
-  GuardedBuffer buffers[3] = {GuardedBuffer(kDefaultSize), GuardedBuffer(kDefaultSize), GuardedBuffer(kDefaultSize)};
+  GuardedBuffer buffers[3] = {GuardedBuffer(kHardwareBufferSize), GuardedBuffer(kHardwareBufferSize), GuardedBuffer(kHardwareBufferSize)};
   char* pointers[3];
   for (int i = 0; i < 3; ++i) pointers[i] = call.nullHardware[i] ? nullptr : buffers[i].Data();
   const HardwareTextLengths lengths = call.entry->hardware(pointers[0], pointers[1], pointers[2]);

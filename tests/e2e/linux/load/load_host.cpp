@@ -35,7 +35,8 @@ using TextExport = int32_t (*)(char*, int32_t);
 using MacExport = int32_t (*)(char*, int32_t, uint32_t);
 using HardwareExport = HardwareTextLengths (*)(char*, char*, char*);
 
-constexpr int32_t kSize = 4096;
+// Every buffer holds the most DLL_VN_GetHardware may write to one of its three.
+constexpr int32_t kSize = VORNEL_HARDWARE_TEXT_MAX;
 constexpr const char* kTextNames[] = {
     "DLL_VN_GetVornel",     "DLL_VN_GetHDDInfo",   "DLL_VN_GetCPUSerial", "DLL_VN_GetLocalIP",
     "DLL_VN_GetBIOSSerial", "DLL_VN_GetMACAddressNetBios", "DLL_VN_GetBiosDate", "DLL_VN_GetCpuBrand",

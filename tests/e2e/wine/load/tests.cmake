@@ -4,6 +4,7 @@
 # README ("Load and soak").
 set(LOAD_WINE_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(load_wine_host ${LOAD_WINE_DIR}/load_host.cpp)
+target_include_directories(load_wine_host PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(load_wine_host PRIVATE ole32 psapi)
 set_target_properties(load_wine_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-load)
 
