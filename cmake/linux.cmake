@@ -70,7 +70,7 @@ target_link_libraries(vornel_linux_recorded PUBLIC ${CMAKE_DL_LIBS} Threads::Thr
 target_link_options(vornel_linux_recorded INTERFACE ${VORNEL_ALIAS_LINK_OPTIONS})
 
 file(GLOB VORNEL_SIM_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/vornel-sim/*.cpp)
-add_executable(vornel-sim ${VORNEL_SIM_TOOL_SOURCES} ${VORNEL_INSPECT_SOURCES})
+add_executable(vornel-sim ${VORNEL_SIM_TOOL_SOURCES} ${CMAKE_SOURCE_DIR}/tools/vornel/random_key_posix.cpp ${VORNEL_INSPECT_SOURCES})
 target_link_libraries(vornel-sim PRIVATE vornel_sim_recorded)
 target_compile_definitions(vornel-sim PRIVATE VORNEL_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(vornel-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

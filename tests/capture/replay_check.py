@@ -190,7 +190,10 @@ def sim_round_trip(args):
     os.makedirs(args.work, exist_ok=True)
     stem = os.path.splitext(os.path.basename(args.machine))[0]
     key_path = os.path.join(args.work, stem + ".key")
-    with open(key_path, "wb") as key:
+    if os.path.exists(key_path):
+        os.remove(key_path)
+    # A kept key is the user's own and no one else's to read.
+    with open(os.open(key_path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "wb") as key:
         key.write(bytes(range(32)))
     plain_text = run([args.sim, args.machine, "--capture"]).decode("latin-1")
     masked_text = run([args.sim, args.machine, "--capture", "--mask-key", key_path]).decode("latin-1")

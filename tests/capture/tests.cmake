@@ -16,6 +16,11 @@ foreach(machine ${VORNEL_CAPTURE_MACHINES} ${CMAKE_SOURCE_DIR}/tests/scenario/ma
             --machine ${machine} --work ${CMAKE_BINARY_DIR}/capture-sim)
 endforeach()
 
+add_test(NAME capture.private_files
+  COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/private_files_check.py --vornel $<TARGET_FILE:vornel_cli>
+          --sim $<TARGET_FILE:vornel-sim> --machine ${VORNEL_CAPTURE_DIR}/machines/rich_workstation.json
+          --work ${CMAKE_BINARY_DIR}/capture-private-files)
+
 add_test(NAME capture.explain
   COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/explain_check.py --sim $<TARGET_FILE:vornel-sim>
           --machines ${VORNEL_CAPTURE_DIR}/machines)

@@ -1,20 +1,16 @@
-// Reading a kept masking key.
+// The rules a kept masking key's file must meet.
 #include "inspect/mask_key.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace vornel::inspect {
 
-KeyFile ReadKeyFile(const std::string& path, std::vector<std::uint8_t>& key, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return KeyFile::Missing;
-  key.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (key.size() < 16) {
-    error = path + ": a key file holds at least 16 bytes";
-    return KeyFile::Unusable;
+std::string KeyFileRefusal(const std::string& path, const KeyFileFacts& facts) {
+  if (!facts.regular) return path + ": not a regular file; a key file is a regular file of the user's own";
+  if (!facts.ownedByUser) return path + ": owned by another user; a key file is the user's own";
+  if (facts.sharedWithOthers) return path + ": readable or writable by group or others; a key file is readable by its owner only (chmod 600)";
+  if (facts.size != kMaskKeySize) {
+    return path + ": holds " + std::to_string(facts.size) + " bytes; a key file holds exactly " + std::to_string(kMaskKeySize);
   }
-  return KeyFile::Read;
+  return std::string();
 }
 
 }  // namespace vornel::inspect

@@ -74,8 +74,11 @@ int CaptureCommand(int argc, char** argv) {
     options.key = fresh;
     if (!keyFile.empty()) {
       const auto read = vornel::inspect::ReadKeyFile(keyFile, options.key, error);
-      if (read == vornel::inspect::KeyFile::Unusable ||
-          (read == vornel::inspect::KeyFile::Missing && !vornel_tool::WritePrivateFile(keyFile, fresh, error))) {
+      if (read == vornel::inspect::KeyFile::Unusable) {
+        std::fprintf(stderr, "vornel: %s\n", error.c_str());
+        return 2;
+      }
+      if (read == vornel::inspect::KeyFile::Missing && !vornel_tool::WritePrivateFile(keyFile, fresh, error)) {
         std::fprintf(stderr, "vornel: %s\n", error.c_str());
         return 1;
       }
@@ -87,6 +90,16 @@ int CaptureCommand(int argc, char** argv) {
   if (machine.empty()) {
     std::fprintf(stderr, "vornel: the capture failed\n");
     return 1;
+  }
+  // To a file: one of the user's own, put in place whole, never written through a link
+  // planted at the path.
+  if (!output.empty() && output != "-") {
+    if (!vornel_tool::ReplacePrivateFile(output, machine, error)) {
+      std::fprintf(stderr, "vornel: %s
+", error.c_str());
+      return 1;
+    }
+    return 0;
   }
   return WriteResult(machine, output);
 }
