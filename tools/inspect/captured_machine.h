@@ -33,6 +33,8 @@ struct CapturedVolume {
   bool labelKnown = false;
   bool fileSystemKnown = false;
   bool infoFailed = false;  // every call failed
+  // The label and file-system-name sizes of each call that failed.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> failedRequests;
   std::optional<std::uint64_t> totalBytes;
   bool freeSpaceFailed = false;
 };

@@ -37,6 +37,7 @@ CapturedMachine BuildCapturedMachine(const std::vector<Event>& events) {
   }
   FinishWmi(state);
   FinishNetwork(state);
+  FinishVolumes(state);
   return std::move(state.m);
 }
 

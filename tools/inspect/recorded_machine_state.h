@@ -64,5 +64,6 @@ bool TakeDriveEvent(const Event& event, CaptureState& state);     // device I/O 
 // After the last event.
 void FinishWmi(CaptureState& state);
 void FinishNetwork(CaptureState& state);
+void FinishVolumes(CaptureState& state);
 
 }  // namespace vornel::inspect

@@ -24,6 +24,8 @@ void TakeVolumeInformation(const Event& e, CapturedMachine& m) {
   const auto* info = AnswerOf<std::optional<platform::VolumeInformation>>(e);
   if (!info || !*info) {
     if (!volume.info) volume.infoFailed = true;
+    volume.failedRequests.emplace_back(static_cast<std::uint32_t>(e.NumberOf("labelSize")),
+                                       static_cast<std::uint32_t>(e.NumberOf("fileSystemNameSize")));
     return;
   }
   volume.infoFailed = false;
@@ -78,6 +80,39 @@ void TakeProc(const Event& e, CaptureState& s) {
 }
 
 }  // namespace
+
+// A volume whose information some calls gave and others refused: the call fails, as on
+// Windows, when a text asked for does not fit its buffer, so a refused call tells that a text
+// not seen is at least that long. The file-system name is not shorter than the longest size it
+// failed alone; the label is not shorter than the longest size of a call that failed although
+// the name fitted. Texts never seen are written as that many '?', which gives every call of
+// the replay the answer it had here.
+void FinishVolumes(CaptureState& s) {
+  for (CapturedVolume& volume : s.m.volumes) {
+    if (!volume.info) continue;
+    if (!volume.fileSystemKnown) {
+      std::uint32_t longest = 0;
+      for (const auto& [labelSize, nameSize] : volume.failedRequests) {
+        if (labelSize == 0 && nameSize > longest) longest = nameSize;
+      }
+      if (longest > 0) {
+        volume.info->fileSystemName.assign(longest, '?');
+        volume.fileSystemKnown = true;
+      }
+    }
+    if (!volume.labelKnown) {
+      const std::size_t name = volume.fileSystemKnown ? volume.info->fileSystemName.size() : 0;
+      std::uint32_t longest = 0;
+      for (const auto& [labelSize, nameSize] : volume.failedRequests) {
+        if (labelSize > longest && (nameSize == 0 || name + 1 <= nameSize)) longest = labelSize;
+      }
+      if (longest > 0) {
+        volume.info->label.assign(longest, '?');
+        volume.labelKnown = true;
+      }
+    }
+  }
+}
 
 bool TakeSystemEvent(const Event& e, CaptureState& s) {
   CapturedMachine& m = s.m;
