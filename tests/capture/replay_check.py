@@ -15,6 +15,7 @@ values wherever a serial, MAC or address went into them.
 import argparse
 import json
 import os
+import re
 import string
 import subprocess
 import sys
@@ -25,11 +26,11 @@ FACTS = [
     ("summary", "GetVornel", True),
     ("hddSerial", "GetHDDInfo", True),
     ("macList", "GetMACInfo:0xF7", True),
-    ("cpuSerial", "GetCPUSerial", False),
+    ("cpuSerial", "GetCPUSerial", True),
     ("cpuBrand", "GetCpuBrand", False),
     ("biosSerial", "GetBIOSSerial", True),
     ("biosDate", "GetBiosDate", False),
-    ("computerName", "GetComputerName", False),
+    ("computerName", "GetComputerName", True),
     ("mac", "GetMACAddressNetBios", True),
     ("localIp", "GetLocalIP", True),
     ("guid", "GetGUID", False),
@@ -38,7 +39,7 @@ FACTS = [
 ]
 
 # Answers that carry no identifier: the placeholder, the no-drive and no-BIOS defaults.
-NOT_IDENTIFYING = {"", "LimitsOfAuthority", "00000000", "0" * 30}
+NOT_IDENTIFYING = {"", "LimitsOfAuthority", "00000000", "0" * 30, "00000000-00000000-00000000"}
 
 failures = []
 
@@ -121,7 +122,7 @@ def compare_masked(original, masked, where):
             # The digest's bytes up to its first zero byte: its length follows the digest.
             shaped = all(len(t) % 2 == 0 and len(t) <= 32 and all(c in string.hexdigits for c in t) for t in (a, b))
         else:
-            shaped = same_shape(a, b, key in ("summary", "macList", "mac"))
+            shaped = same_shape(a, b, key in ("summary", "macList", "mac", "cpuSerial"))
         check(shaped, "%s: %s %r and its masked %r differ in shape" % (where, key, a, b))
         if carries and a not in NOT_IDENTIFYING:
             identifying += 1
@@ -131,27 +132,153 @@ def compare_masked(original, masked, where):
     return identifying
 
 
+# Values a masked file keeps because the library's rules read them as they are.
+KEPT = {"4D36E972-E325-11CE-BFC1-08002BE10318", "Award Modular BIOS", "American Megatrends Inc"}
+SIGNATURES = ("Award Modular BIOS", "American Megatrends Inc")
+
+
+def ata_text(words, first, last):
+    """Words first..last of an identify record as the drive's text (high byte first)."""
+    data = b"".join(bytes([(w >> 8) & 0xFF, w & 0xFF]) for w in words[first:last + 1])
+    return data.split(b"\0")[0].decode("latin-1").strip()
+
+
+def identify_records(machine):
+    for device in machine.get("devices", {}).values():
+        for name in ("identify", "packetIdentify"):
+            if "words" in device.get(name, {}):
+                yield device[name]["words"]
+        for target in device.get("targets", {}).values():
+            if "words" in target.get("identify", {}):
+                yield target["identify"]["words"]
+
+
+def firmware_area(machine):
+    area = bytearray(0x10000)
+    for write in machine.get("physicalMemory", {}).get("writes", []):
+        data = bytes.fromhex(write["hex"]) if "hex" in write else write.get("text", "").encode("latin-1")
+        start = int(write["address"], 16) - 0xF0000
+        area[start:start + len(data)] = data[:max(0, 0x10000 - start)]
+    return bytes(area)
+
+
+def path_parts(path):
+    return [part for part in path.replace("/", "\\").split("\\") if len(part) >= 3 and not part.endswith(":")]
+
+
+def folders(machine):
+    """The library's and the host's folders, and the companion's."""
+    paths = [machine.get("libraryDirectory"), machine.get("hostDirectory"), machine.get("plugin", {}).get("directory")]
+    return [path for path in paths if path]
+
+
 def identifiers_in(machine_text):
-    """The serials, MACs and addresses a machine file holds, as texts."""
+    """The identifiers a machine file holds, as texts: serials, MACs, addresses, the CPU serial's
+    leaves and the processor id, host and computer names, adapter GUIDs, the identify records'
+    texts and World Wide Name, the firmware area's texts, the library's and host's folders."""
     machine = json.loads(machine_text)
     found = set()
     for query in machine.get("wmi", {}).get("queries", {}).values():
         for obj in query.get("objects", []):
             for name, prop in obj.items():
-                if name.lower() in ("serialnumber", "macaddress", "ipaddress"):
+                if name.lower() in ("serialnumber", "macaddress", "ipaddress", "processorid", "csname"):
                     values = prop.get("list", [prop.get("text")])
                     found.update(v for v in values if v and len(v) >= 4 and v not in ("127.0.0.1", "0.0.0.0"))
     for table in ("adaptersInfo", "adaptersAddresses"):
         for adapter in machine.get(table, {}).get("adapters", []):
             if adapter.get("address", "").strip("0"):
                 found.add(adapter["address"])
+            if adapter.get("ip", "0.0.0.0") != "0.0.0.0":
+                found.add(adapter["ip"])
+            found.update(re.findall(r"[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}", adapter.get("name", "")))
+    for path in machine.get("registry", {}):
+        found.update(re.findall(r"[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}", path))
     for volume in machine.get("volumes", []):
-        if "serial" in volume and int(volume["serial"], 16) != 0:
+        if "serial" in volume and int(str(volume["serial"]), 16) != 0:
             found.add(volume["serial"])
-    for address in (machine.get("sockets", {}).get("addresses") or []):
+    sockets = machine.get("sockets", {})
+    for address in (sockets.get("addresses") or []):
         if not address.startswith("127."):
             found.add(address)
-    return found
+    for rows in (machine.get("tcp", {}).get("rows", []), machine.get("tcp", {}).get("ownerRows", [])):
+        for row in rows:
+            for end in ("local", "remote"):
+                address = row[end].split(":")[0]
+                if address not in ("0.0.0.0", "127.0.0.1"):
+                    found.add(address)
+    for name in (sockets.get("hostname"), machine.get("computerName")):
+        if name:
+            found.update(part for part in name.split(".") if len(part) >= 2)
+    for leaf in ("0x00000001", "0x00000003", "0x1", "0x3"):
+        for register in machine.get("cpuid", {}).get(leaf, []):
+            value = int(str(register), 16) if isinstance(register, str) else register
+            if value not in (0, 0xFFFFFFFF):
+                found.add("%08X" % value)
+    for words in identify_records(machine):
+        for first, last in ((10, 19), (23, 26), (27, 46), (176, 205)):
+            text = ata_text(words, first, last)
+            if len(text) >= 4:
+                found.add(text)
+        if any(words[108:112]):
+            found.add("".join("%04X" % w for w in words[108:112]))  # the World Wide Name
+    area = firmware_area(machine).decode("latin-1")
+    for signature in SIGNATURES:
+        area = area.replace(signature, "\0")
+    found.update(run for run in re.findall(r"[\x20-\x7e]{6,}", area) if run.strip())
+    for path in folders(machine):
+        found.add(path)
+    if machine.get("plugin", {}).get("answer"):
+        found.update(field for field in machine["plugin"]["answer"].split(";") if len(field) >= 4)
+    return {identifier for identifier in found if identifier not in KEPT}
+
+
+def haystacks(machine_text):
+    """Every form in which the file holds bytes: its texts, its hex texts decoded, and its
+    identify records' words in both byte orders (an ATA text and that text byte-swapped)."""
+    texts = []
+
+    def walk(value):
+        if isinstance(value, dict):
+            for key, item in value.items():
+                texts.append(key)
+                walk(item)
+        elif isinstance(value, list):
+            if len(value) == 256 and all(isinstance(w, int) for w in value):
+                texts.append(b"".join(bytes([(w >> 8) & 0xFF, w & 0xFF]) for w in value).decode("latin-1"))
+                texts.append(b"".join(bytes([w & 0xFF, (w >> 8) & 0xFF]) for w in value).decode("latin-1"))
+            for item in value:
+                walk(item)
+        elif isinstance(value, str):
+            texts.append(value)
+            if len(value) >= 8 and len(value) % 2 == 0 and re.fullmatch(r"[0-9A-Fa-f]+", value):
+                texts.append(bytes.fromhex(value).decode("latin-1"))
+
+    walk(json.loads(machine_text))
+    return [text.lower() for text in texts]
+
+
+def encodings(identifier):
+    """The forms an identifier takes in a machine file: as it stands, as hex of its bytes,
+    byte-swapped as in an ATA text (both alignments), a MAC with colons or dashes, and the text
+    that pairs of hex digits spell (or, for eight bytes and more, the bytes themselves)."""
+    forms = {identifier, identifier.encode("latin-1").hex()}
+    for start in (0, 1):
+        text = identifier[start:]
+        text = text + " " if len(text) % 2 else text
+        swapped = "".join(text[i + 1] + text[i] for i in range(0, len(text), 2)).strip()
+        if len(swapped) >= 4:
+            forms.add(swapped)
+    digits = re.sub(r"[:-]", "", identifier)
+    if re.fullmatch(r"[0-9A-Fa-f]{12}", digits):
+        pairs = [digits[i:i + 2] for i in range(0, 12, 2)]
+        forms.update({digits, ":".join(pairs), "-".join(pairs)})
+    if len(digits) >= 8 and len(digits) % 2 == 0 and re.fullmatch(r"[0-9A-Fa-f]+", digits):
+        spelled = bytes.fromhex(digits).decode("latin-1")
+        if all(" " <= c <= "~" for c in spelled) and len(spelled.strip()) >= 4:
+            forms.add(spelled.strip())
+        if len(digits) >= 16:
+            forms.add(spelled)  # a number of eight bytes or more, such as the World Wide Name, as its bytes
+    return {form.lower() for form in forms if form}
 
 
 def without_guids(machine_text):
@@ -161,8 +288,19 @@ def without_guids(machine_text):
 
 
 def check_masked_file(plain_text, masked_text, where):
-    for identifier in identifiers_in(plain_text):
-        check(identifier not in masked_text, "%s: %r is still in the masked machine file" % (where, identifier))
+    places = haystacks(masked_text)
+    identifiers = identifiers_in(plain_text)
+    check(identifiers, "%s: the plain machine file holds no identifier to look for" % where)
+    for identifier in sorted(identifiers):
+        for form in sorted(encodings(identifier)):
+            check(not any(form in place for place in places),
+                  "%s: %r is still in the masked machine file (as %r)" % (where, identifier, form))
+    # A folder's parts, each in the folders of the masked file (elsewhere a short part may be
+    # part of another word).
+    masked_parts = {part.lower() for path in folders(json.loads(masked_text)) for part in path_parts(path)}
+    for path in folders(json.loads(plain_text)):
+        for part in path_parts(path):
+            check(part.lower() not in masked_parts, "%s: the folder part %r is still in the masked file" % (where, part))
     plain, masked = json.loads(plain_text), json.loads(masked_text)
     check(sorted(plain) == sorted(masked), "%s: the masked file has other fields" % where)
 

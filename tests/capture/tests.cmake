@@ -37,7 +37,8 @@ add_test(NAME capture.no_recording_in_library
 
 # The masking rules on their own.
 find_package(GTest REQUIRED)
-add_executable(vornel_mask_tests ${VORNEL_CAPTURE_DIR}/mask_test.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/mask.cpp)
+add_executable(vornel_mask_tests ${VORNEL_CAPTURE_DIR}/mask_test.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/mask.cpp
+                                 ${CMAKE_SOURCE_DIR}/tools/inspect/mask_machine.cpp)
 target_include_directories(vornel_mask_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vornel_mask_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main)
 add_test(NAME capture.mask_rules COMMAND vornel_mask_tests)

@@ -228,6 +228,118 @@ std::string Masker::AddressesInText(const std::string& text) const {
   return out;
 }
 
+std::uint16_t Masker::Number16(std::uint16_t value, const char* kind) const {
+  if (value == 0 || value == 0xFFFF) return value;
+  const std::string bytes(reinterpret_cast<const char*>(&value), 2);
+  const std::vector<std::uint8_t> stream = Stream(kind, bytes, 2);
+  auto masked = static_cast<std::uint16_t>(1 + (stream[0] | (stream[1] << 8)) % 0xFFFE);  // 1 .. 0xFFFE
+  if (masked == value) masked = static_cast<std::uint16_t>(masked == 0xFFFE ? 1 : masked + 1);
+  return masked;
+}
+
+std::string Masker::CaseFolded(const std::string& text, const char* kind) const {
+  std::string upper = text;
+  for (char& c : upper) {
+    if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::string masked = Text(upper, kind);
+  for (std::size_t i = 0; i < masked.size(); ++i) {
+    if (IsLower(text[i]) && IsUpper(masked[i])) masked[i] = static_cast<char>(masked[i] - 'A' + 'a');
+  }
+  return masked;
+}
+
+std::string Masker::HostName(const std::string& name) const {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = name.find('.', start);
+    const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    out += part.empty() ? part : CaseFolded(part, "hostname");
+    if (dot == std::string::npos) break;
+    out += '.';
+    start = dot + 1;
+  }
+  return out;
+}
+
+std::string Masker::AdapterName(const std::string& name) const {
+  static const char kNetworkClass[] = "4D36E972-E325-11CE-BFC1-08002BE10318";
+  std::string out = name;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    if (!IsHexDigit(out[at]) || (at > 0 && IsHexDigit(out[at - 1]))) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < out.size() && IsHexDigit(out[end])) ++end;
+    // A GUID: groups of 8, 4, 4, 4 and 12 hex digits joined by '-'.
+    static const std::size_t kGroups[] = {8, 4, 4, 4, 12};
+    std::size_t guidEnd = at;
+    bool guid = true;
+    for (std::size_t g = 0; g < 5 && guid; ++g) {
+      std::size_t digits = 0;
+      while (guidEnd < out.size() && IsHexDigit(out[guidEnd])) ++guidEnd, ++digits;
+      guid = digits == kGroups[g] && (g == 4 || (guidEnd < out.size() && out[guidEnd] == '-'));
+      if (guid && g < 4) ++guidEnd;
+    }
+    guid = guid && !(guidEnd < out.size() && IsHexDigit(out[guidEnd]));
+    if (guid) {
+      const std::string value = out.substr(at, guidEnd - at);
+      bool networkClass = value.size() == sizeof kNetworkClass - 1;
+      for (std::size_t i = 0; networkClass && i < value.size(); ++i) {
+        const char c = IsLower(value[i]) ? static_cast<char>(value[i] - 'a' + 'A') : value[i];
+        networkClass = c == kNetworkClass[i];
+      }
+      if (!networkClass) out.replace(at, value.size(), CaseFolded(value, "guid"));
+      at = guidEnd;
+      continue;
+    }
+    if (end - at == 12) {
+      Bytes address;
+      for (std::size_t i = 0; i < 6; ++i) address.push_back(static_cast<std::uint8_t>(HexValue(out[at + 2 * i]) * 16 + HexValue(out[at + 2 * i + 1])));
+      const Bytes masked = Mac(address);
+      for (std::size_t i = 0; i < 6; ++i) {
+        const bool upper = IsUpper(out[at + 2 * i]) || IsUpper(out[at + 2 * i + 1]);
+        char pair[3];
+        std::snprintf(pair, sizeof pair, upper ? "%02X" : "%02x", masked[i]);
+        out[at + 2 * i] = pair[0];
+        out[at + 2 * i + 1] = pair[1];
+      }
+    }
+    at = end;
+  }
+  return out;
+}
+
+std::string Masker::Area(const std::string& bytes, const char* kind) const {
+  std::string masked = Text(bytes, kind);
+  const std::vector<std::uint8_t> stream = Stream(kind, bytes, bytes.size());
+  for (std::size_t i = 0; i < masked.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(bytes[i]);
+    if (c >= 0x01 && c < 0x20) masked[i] = static_cast<char>(0x01 + stream[i] % 0x1F);
+    if (c >= 0x7F) masked[i] = static_cast<char>(0x7F + stream[i] % 0x81);
+  }
+  return masked;
+}
+
+std::string Masker::Path(const std::string& path) const {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    const bool drive = part.size() == 2 && part[1] == ':';
+    out += part.empty() || drive ? part : CaseFolded(part, "path");
+    if (end == path.size()) break;
+    out += path[end];
+    start = end + 1;
+  }
+  return out;
+}
+
 std::uint32_t Masker::Number32(std::uint32_t value, const char* kind) const {
   if (value == 0) return value;
   const std::string bytes(reinterpret_cast<const char*>(&value), 4);

@@ -34,6 +34,25 @@ class Masker {
   // Dotted IPv4 texts and IPv6 texts inside a text.
   std::string AddressesInText(const std::string& text) const;
   std::uint32_t Number32(std::uint32_t value, const char* kind) const;
+  // A 16-bit number: 0 and 0xFFFF stay, any other value becomes another that is neither.
+  std::uint16_t Number16(std::uint16_t value, const char* kind) const;
+  // As Text, with the stand-in chosen by the text's upper-case form and the original's case
+  // put back, so names that differ only in case (a host name and its NetBIOS form, two
+  // spellings of one registry key) keep one stand-in.
+  std::string CaseFolded(const std::string& text, const char* kind) const;
+  // A host name: each part between dots masked on its own, case folded, so the computer name
+  // (the first part, upper-cased) keeps the stand-in of the host name's first part.
+  std::string HostName(const std::string& name) const;
+  // GUIDs (8-4-4-4-12 hex digits) and MACs spelled as 12 hex digits without separators
+  // ("enx001a2b3c4d5e") inside a name; the network adapter class GUID of the registry stays.
+  std::string AdapterName(const std::string& name) const;
+  // Bytes that are partly text (the firmware area): letters and digits as Text masks them,
+  // control bytes and bytes above 0x7E other bytes of their range; zero bytes and the other
+  // printable characters stay.
+  std::string Area(const std::string& bytes, const char* kind) const;
+  // A folder path: each part between separators masked on its own, case folded; a drive
+  // ("C:") stays.
+  std::string Path(const std::string& path) const;
 
   void Apply(CapturedMachine& machine) const;
 
