@@ -302,7 +302,8 @@ def check_masked_file(plain_text, masked_text, where):
         for part in path_parts(path):
             check(part.lower() not in masked_parts, "%s: the folder part %r is still in the masked file" % (where, part))
     plain, masked = json.loads(plain_text), json.loads(masked_text)
-    check(sorted(plain) == sorted(masked), "%s: the masked file has other fields" % where)
+    check("facts" not in masked, "%s: the masked file holds the library's answers in clear" % where)
+    check(sorted(set(plain) - {"facts"}) == sorted(masked), "%s: the masked file has other fields" % where)
 
 
 def native(args):
@@ -344,6 +345,7 @@ def sim_round_trip(args):
     original = replay(args.sim, args.machine)
     captured = replay(args.sim, plain_path)
     compare_equal(original, captured, stem)
+    compare_equal(original, json.loads(plain_text).get("facts", {}), stem + " (the answers the capture holds)")
     identifying = compare_masked(captured, replay(args.sim, masked_path), stem + " masked")
     check(identifying > 0 or args.allow_none, "%s: no answer carries an identifier, nothing was shown" % stem)
     check_masked_file(plain_text, masked_text, stem + " masked")

@@ -44,9 +44,15 @@ std::string LowerHex(const Bytes& bytes) {
   return text;
 }
 
-std::string WriteMachineFile(const CapturedMachine& m, const std::string& comment) {
+std::string WriteMachineFile(const CapturedMachine& m, const std::string& comment,
+                             const std::vector<std::pair<std::string, std::string>>& facts) {
   Object root;
   root.Add("comment", Quote(comment));
+  if (!facts.empty()) {
+    Object answers;
+    for (const auto& [key, value] : facts) answers.Add(key, Quote(value));
+    root.Add("facts", answers.Close("    "));
+  }
   if (m.platform.asked) root.Add("platform", m.platform.value ? Number(*m.platform.value) : "null");
   if (m.systemDirectory.asked) root.Add("systemDirectory", Nullable(m.systemDirectory.value));
   if (m.drivesListed || !m.volumes.empty()) root.Add("volumes", sections::Volumes(m));

@@ -229,13 +229,17 @@ void ReadMachine(const Value& root, Machine& machine) {
                {"comment", "platform", "systemDirectory", "volumes", "computerName", "processors", "nativeSystemInfo",
                 "pageSize", "processId", "codePage", "cpuid", "cpuBrand", "guid", "com", "registry", "wmi",
                 "adaptersInfo", "adaptersAddresses", "tcp", "sockets", "devices", "idePorts", "descriptorTables",
-                "physicalMemory", "plugin", "hostConfig", "libraryDirectory", "hostDirectory"});
+                "physicalMemory", "plugin", "hostConfig", "libraryDirectory", "hostDirectory", "facts"});
   std::optional<std::string> brand;
   std::map<std::uint32_t, std::array<std::uint32_t, 4>> explicitLeaves;
   bool apartmentGiven = false;
   for (const auto& [name, field] : root.object) {
     const std::string& p = name;
     if (name == "comment") Text(field, p);
+    if (name == "facts") {  // what the library answered where the machine was captured: for people, ignored here
+      if (!field.Is(Value::Type::Object)) Fail(p, "expected an object of texts");
+      for (const auto& [key, fact] : field.object) Text(fact, p + "." + key);
+    }
     if (name == "platform") machine.platform = IsNull(field) ? std::nullopt : std::optional<std::uint32_t>(Unsigned32(field, p));
     if (name == "systemDirectory") machine.systemDirectory = NullableText(field, p);
     if (name == "volumes") ReadVolumes(field, p, machine.volumes);
