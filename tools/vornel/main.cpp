@@ -27,6 +27,7 @@ const Subcommand kSubcommands[] = {
     {"explain", ExplainCommand},
     {"capture", CaptureCommand},
     {"facts", FactsCommand},
+    {"diff", DiffCommand},
 };
 
 int ExplainCommand(int argc, char** argv) {
