@@ -21,6 +21,10 @@ add_test(NAME capture.private_files
           --sim $<TARGET_FILE:vornel-sim> --machine ${VORNEL_CAPTURE_DIR}/machines/rich_workstation.json
           --work ${CMAKE_BINARY_DIR}/capture-private-files)
 
+add_test(NAME capture.diff
+  COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/diff_check.py --vornel $<TARGET_FILE:vornel_cli>
+          --sim $<TARGET_FILE:vornel-sim> --machines ${VORNEL_CAPTURE_DIR}/machines --work ${CMAKE_BINARY_DIR}/capture-diff)
+
 add_test(NAME capture.explain
   COMMAND ${Python3_EXECUTABLE} ${VORNEL_CAPTURE_DIR}/explain_check.py --sim $<TARGET_FILE:vornel-sim>
           --machines ${VORNEL_CAPTURE_DIR}/machines)
@@ -49,3 +53,10 @@ add_executable(vornel_recording_log_tests ${VORNEL_CAPTURE_DIR}/recording_log_te
 target_include_directories(vornel_recording_log_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vornel_recording_log_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
 add_test(NAME capture.recording_log COMMAND vornel_recording_log_tests)
+
+# vornel diff's reader and comparison on their own.
+add_executable(vornel_diff_tests ${VORNEL_CAPTURE_DIR}/diff_test.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/diff.cpp
+                                 ${CMAKE_SOURCE_DIR}/tools/inspect/diff_json.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/diff_sources.cpp)
+target_include_directories(vornel_diff_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(vornel_diff_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main)
+add_test(NAME capture.diff_rules COMMAND vornel_diff_tests)

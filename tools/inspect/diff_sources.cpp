@@ -339,9 +339,8 @@ class Sources {
 std::string Quoted(const std::string& bytes) {
   std::string out = "\"";
   for (const unsigned char c : bytes) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
+    if (c == '"') {
+      out += "\\\"";
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {

@@ -20,7 +20,7 @@ struct SourceValue {
 
 std::vector<SourceValue> MachineSources(const JsonValue& machine);
 
-// A text in quotes, bytes outside printable ASCII as \xNN.
+// A text in quotes for people: a quote as \", bytes outside printable ASCII as \xNN.
 std::string Quoted(const std::string& bytes);
 
 }  // namespace vornel::inspect::diff
