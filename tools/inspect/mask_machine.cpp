@@ -86,11 +86,11 @@ void MaskIdentify(const Masker& masker, CapturedIdentify& identify) {
       words[w] = static_cast<std::uint16_t>((static_cast<std::uint8_t>(masked[i]) << 8) | static_cast<std::uint8_t>(masked[i + 1]));
     }
   }
-  const bool signed_ = (words[kIntegrityWord] & 0xFF) == kIntegritySignature;
+  const bool signedRecord = (words[kIntegrityWord] & 0xFF) == kIntegritySignature;
   for (std::size_t w = 0; w < words.size(); ++w) {
-    if (!text[w] && !(signed_ && w == kIntegrityWord)) words[w] = masker.Number16(words[w], "identify");
+    if (!text[w] && !(signedRecord && w == kIntegrityWord)) words[w] = masker.Number16(words[w], "identify");
   }
-  if (signed_) {
+  if (signedRecord) {
     unsigned sum = kIntegritySignature;
     for (int w = 0; w < kIntegrityWord; ++w) sum += (words[w] & 0xFF) + (words[w] >> 8);
     words[kIntegrityWord] = static_cast<std::uint16_t>(((0x100 - (sum & 0xFF)) & 0xFF) << 8 | kIntegritySignature);
