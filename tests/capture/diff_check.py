@@ -181,6 +181,16 @@ def sources_in_json(args):
     return capture
 
 
+def this_machine(args):
+    """This machine's answers in both forms of vornel --json are the same facts."""
+    files = []
+    for form in ("--json", "--json=1"):
+        status, out, err = run([args.vornel, form])
+        check(status == 0, "vornel %s: exit %d (%s)" % (form, status, err.strip()))
+        files.append(write(os.path.join(args.work, "this%s.json" % form.replace("=", "")), out))
+    expect("this machine, vornel --json against --json=1", [args.vornel, "diff"] + files, 0, ["The same: every fact"], [])
+
+
 def bad_input(args, capture):
     key = os.path.join(args.work, "mask.key")
     with open(os.open(key, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "wb") as f:
@@ -206,8 +216,9 @@ def bad_input(args, capture):
         ("an object of neither kind", [capture, write(os.path.join(args.work, "other.json"), '{"name": "x"}')],
          "none of their fields"),
         ("nesting without end", [capture, write(os.path.join(args.work, "deep.json"), "[" * 100000)], "not JSON"),
-        ("one file", [capture], "usage"),
-        ("three files", [capture, capture, capture], "usage"),
+        ("one file", [capture], "diff takes two files"),
+        ("three files", [capture, capture, capture], "diff takes two files"),
+        ("an option it does not take", [capture, capture, "--bogus"], "unrecognized option '--bogus'"),
     ]
     for title, files, message in cases:
         status, out, err = run([args.vornel, "diff"] + files)
@@ -227,6 +238,7 @@ def main():
     os.makedirs(args.work)
     events(args)
     capture = sources_in_json(args)
+    this_machine(args)
     bad_input(args, capture)
     for failure in failures:
         print("FAIL: " + failure)

@@ -56,7 +56,8 @@ add_test(NAME capture.recording_log COMMAND vornel_recording_log_tests)
 
 # vornel diff's reader and comparison on their own.
 add_executable(vornel_diff_tests ${VORNEL_CAPTURE_DIR}/diff_test.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/diff.cpp
-                                 ${CMAKE_SOURCE_DIR}/tools/inspect/diff_json.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/diff_sources.cpp)
+                                 ${CMAKE_SOURCE_DIR}/tools/inspect/diff_json.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/diff_sources.cpp
+                                 ${CMAKE_SOURCE_DIR}/tools/inspect/json_report.cpp ${CMAKE_SOURCE_DIR}/tools/inspect/facts.cpp)
 target_include_directories(vornel_diff_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vornel_diff_tests PRIVATE vornel_sim_core GTest::gtest GTest::gtest_main)
 add_test(NAME capture.diff_rules COMMAND vornel_diff_tests)

@@ -9,6 +9,7 @@
 
 #include "inspect/diff_json.h"
 #include "inspect/diff_sources.h"
+#include "inspect/json_report.h"
 
 namespace vornel::inspect::diff {
 namespace {
@@ -135,23 +136,6 @@ const Fact* FindFact(const Document& doc, const std::string& key) {
   return nullptr;
 }
 
-// The summary's six pieces, each after the one before, or none when it has not their shape.
-std::vector<std::pair<std::string, std::string>> Pieces(const std::string& summary) {
-  static const char* const kLabels[] = {"BIOS", "HDD", "MAC", "PI", "VOL", "VOLNAME"};
-  std::vector<std::pair<std::string, std::string>> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const std::string label = std::string(i == 0 ? "" : ",") + kLabels[i] + ":";
-    const std::size_t at = summary.find(label, start);
-    if (at == std::string::npos || (i == 0 && at != 0)) return {};
-    if (i > 0) pieces.back().second = summary.substr(start, at - start);
-    pieces.emplace_back(kLabels[i], std::string());
-    start = at + label.size();
-  }
-  pieces.back().second = summary.substr(start);
-  return pieces;
-}
-
 void CompareFact(const std::string& key, const Fact* a, const Fact* b, std::vector<std::string>& lines) {
   const std::string label = LabelOf(key);
   if (a == nullptr || b == nullptr) {
@@ -159,7 +143,7 @@ void CompareFact(const std::string& key, const Fact* a, const Fact* b, std::vect
     return;
   }
   if (a->value == b->value) return;
-  const auto before = Pieces(a->value), after = Pieces(b->value);
+  const auto before = SummaryPieces(a->value), after = SummaryPieces(b->value);
   if (key == "summary" && !before.empty() && !after.empty()) {
     for (std::size_t i = 0; i < before.size(); ++i) {
       if (before[i].second != after[i].second) {

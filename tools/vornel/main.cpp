@@ -96,8 +96,7 @@ int CaptureCommand(int argc, char** argv) {
   // planted at the path.
   if (!output.empty() && output != "-") {
     if (!vornel_tool::ReplacePrivateFile(output, machine, error)) {
-      std::fprintf(stderr, "vornel: %s
-", error.c_str());
+      std::fprintf(stderr, "vornel: %s\n", error.c_str());
       return 1;
     }
     return 0;
