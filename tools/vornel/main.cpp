@@ -85,7 +85,7 @@ int CaptureCommand(int argc, char** argv) {
       }
     }
   }
-  options.comment = options.mask ? "captured by vornel capture --mask: serials, MACs and addresses are stand-ins"
+  options.comment = options.mask ? "captured by vornel capture --mask: every identifier is a stand-in"
                                  : "captured by vornel capture";
   const std::string machine = vornel::inspect::Capture(options);
   if (machine.empty()) {
