@@ -80,7 +80,7 @@ TEST(DiffCompare, RefusesWhatIsNeitherAndWhatCannotBeCompared) {
       {R"({"summary":"x"})", R"({"other":1})", "b: not a machine file or the output of vornel --json (none of their fields)"},
       {R"({"summary":"x"})", "{", "b: not JSON: line 1: expected a name in quotes"},
       // A masked capture holds no answers: only another capture compares with it.
-      {R"({"summary":"x"})", R"({"comment":"masked","volumes":[]})", "b: a masked capture holds no answers, so it compares only with another capture"},
+      {R"({"summary":"x"})", R"({"comment":"masked","volumes":[]})", "b: a masked capture or a machine file written by hand holds no answers, so it compares only with another machine file"},
   };
   for (const auto& c : kCases) {
     const DiffReport report = Compare(Side{"a", c.a}, Side{"b", c.b});
@@ -90,7 +90,7 @@ TEST(DiffCompare, RefusesWhatIsNeitherAndWhatCannotBeCompared) {
   const DiffReport masked = Compare(Side{"a", R"({"comment":"m","computerName":"A"})"}, Side{"b", R"({"comment":"m","computerName":"B"})"});
   ASSERT_TRUE(masked.readable) << masked.error;
   EXPECT_EQ(masked.text,
-            "The facts are not compared: a masked capture holds no answers.\n"
+            "The facts are not compared: a masked capture or a machine file written by hand holds no answers.\n"
             "Sources that changed:\n"
             "  computer name: GetComputerNameA is now \"B\"; was \"A\"\n");
 }

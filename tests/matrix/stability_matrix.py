@@ -99,6 +99,31 @@ def sim_readings(sim, machine):
     return readings
 
 
+def diff_problems(vornel, base, events):
+    """`vornel diff` on each event's pair of machine files: "differ" (1) for every event, and
+    "the same" (0) for the machine against itself."""
+    problems = []
+    folder = tempfile.mkdtemp()
+    try:
+        before = os.path.join(folder, "before.json")
+        with open(before, "w") as handle:
+            json.dump(base, handle)
+        pairs = [("the unchanged machine", before, 0)]
+        for index, event in enumerate(events):
+            after = os.path.join(folder, "after-%d.json" % index)
+            with open(after, "w") as handle:
+                json.dump(merge(base, event["patch"]), handle)
+            pairs.append((event["event"], after, 1))
+        for label, after, expected in pairs:
+            run = subprocess.run([vornel, "diff", before, after], capture_output=True, text=True, timeout=60)
+            if run.returncode != expected:
+                problems.append("vornel diff, %s: exit %d, expected %d: %s" % (
+                    label, run.returncode, expected, (run.stdout + run.stderr).strip()[:300]))
+    finally:
+        subprocess.run(["rm", "-rf", folder])
+    return problems
+
+
 def sim_rows(sim):
     with open(os.path.join(HERE, "machines", "laptop.json")) as handle:
         base = json.load(handle)
@@ -320,6 +345,8 @@ def main():
     parser.add_argument("--library")
     parser.add_argument("--vornel")
     parser.add_argument("--lab-readings")
+    parser.add_argument("--diff-with", metavar="VORNEL",
+                        help="also check that `vornel diff` tells each simulated event's machines apart")
     options = parser.parse_args()
     tables = []
     if options.sim:
@@ -331,6 +358,11 @@ def main():
     if not tables:
         parser.error("nothing to compute: give --sim, --linux-host or --lab-readings")
     problems = []
+    if options.diff_with:
+        with open(os.path.join(HERE, "machines", "laptop.json")) as handle:
+            base = json.load(handle)
+        with open(os.path.join(HERE, "sim_events.json")) as handle:
+            problems += diff_problems(options.diff_with, base, json.load(handle)["events"])
     for table, rows in tables:
         if options.print:
             print("<!-- identity-matrix:%s -->\n%s\n<!-- identity-matrix:end -->\n" % (table, render(rows)))

@@ -5,7 +5,7 @@ set(VORNEL_MATRIX_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_test(NAME matrix.simulated
   COMMAND ${Python3_EXECUTABLE} ${VORNEL_MATRIX_DIR}/stability_matrix.py --readme ${CMAKE_SOURCE_DIR}/README.md
-          --sim $<TARGET_FILE:vornel-sim>)
+          --sim $<TARGET_FILE:vornel-sim> --diff-with $<TARGET_FILE:vornel_cli>)
 # Namespaces, a DMI tree of its own and a second user need root; others skip.
 add_test(NAME matrix.linux
   COMMAND sh -c "[ \"$(id -u)\" = 0 ] && unshare -m true 2>/dev/null || { echo 'not root: skipped'; exit 77; }; exec \"$@\"" sh

@@ -199,7 +199,7 @@ DiffReport Compare(const Side& beforeSide, const Side& afterSide) {
   const bool facts = before->factsKnown && after->factsKnown;
   if (!sources && !facts) {
     const Side& without = before->factsKnown ? afterSide : beforeSide;
-    report.error = without.name + ": a masked capture holds no answers, so it compares only with another capture";
+    report.error = without.name + ": a masked capture or a machine file written by hand holds no answers, so it compares only with another machine file";
     return report;
   }
   report.readable = true;
@@ -207,7 +207,7 @@ DiffReport Compare(const Side& beforeSide, const Side& afterSide) {
   if (facts) CompareFacts(*before, *after, factLines);
   if (sources) CompareSources(*before, *after, sourceLines);
   report.differ = !factLines.empty() || !sourceLines.empty();
-  if (!facts) report.text += "The facts are not compared: a masked capture holds no answers.\n";
+  if (!facts) report.text += "The facts are not compared: a masked capture or a machine file written by hand holds no answers.\n";
   if (!factLines.empty()) {
     report.text += "Facts that differ:\n";
     for (const std::string& line : factLines) report.text += "  " + line + "\n";
