@@ -147,17 +147,15 @@ LibraryFileCheck OpenTrustedLibraryFile(const std::string& path, std::optional<u
   const std::string directory = DirectoryWithSeparator(path);
   const std::string name = path.substr(directory.size());
   if (directory.empty() || name.empty()) return check;
-  const UniqueFd dir = OpenReadOnly(directory, O_DIRECTORY);
-  if (!dir.Valid()) return check;  // no such directory: missing
-  int fd;
-  do {
-    fd = ::openat(dir.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  UniqueFd file(fd);
+  // The file first, so that a missing companion (the usual case) costs one open; its
+  // directory is then looked at for who could have put it there.
+  UniqueFd file = OpenReadOnly(path, O_NOFOLLOW | O_NONBLOCK);
   if (!file.Valid()) {
     if (errno == ELOOP) check.refusal = path + ": a symbolic link";
     return check;  // anything else: missing or unreadable, as a failed load
   }
+  const UniqueFd dir = OpenReadOnly(directory, O_DIRECTORY);
+  if (!dir.Valid()) return check;
   struct stat fileInfo, dirInfo;
   if (::fstat(file.Get(), &fileInfo) != 0 || ::fstat(dir.Get(), &dirInfo) != 0) return check;
   if (!S_ISREG(fileInfo.st_mode)) {
@@ -264,10 +262,22 @@ void LinuxLibraries::CallBufferEntry(Handle entry, char* buffer) {
 
 std::optional<std::string> LinuxLibraries::LibraryDirectory() { return OwnLibraryFile().directory; }
 
-std::optional<std::string> LinuxLibraries::HostExecutableDirectory() {
+namespace {
+
+std::optional<std::string> ReadHostExecutableDirectory() {
   const auto executable = ReadTreeLink("/proc/self/exe");
   if (!executable || executable->empty() || (*executable)[0] != '/') return std::nullopt;
   return DirectoryWithSeparator(*executable);
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxLibraries::HostExecutableDirectory() {
+  // The program a process runs does not change while it runs: on the real tree it is learned
+  // at the first question (a fixture tree names a program of its own).
+  if (FileTreeRoot() != "/") return ReadHostExecutableDirectory();
+  static const std::optional<std::string> kDirectory = ReadHostExecutableDirectory();
+  return kDirectory;
 }
 
 std::string LinuxLibraries::LibraryFileName(const std::string& stem) { return "lib" + stem + ".so"; }
