@@ -47,7 +47,7 @@ std::uint32_t PageSize() {
 // The processors the system runs, as the C library counts them, but through the backend's
 // own reader: a FIFO bound over the list would hang the C library's blocking open for ever.
 // Without a readable list, the processors this thread may run on.
-std::uint32_t OnlineProcessors() {
+std::uint32_t ReadOnlineProcessors() {
   if (const auto list = ReadTreeAttribute("/sys/devices/system/cpu/online")) {
     if (const auto count = CountCpuList(*list)) return *count;
   }
@@ -57,6 +57,16 @@ std::uint32_t OnlineProcessors() {
     return static_cast<std::uint32_t>(CPU_COUNT(&allowed));
   }
   return 1;
+}
+
+// On the real tree the count is learned at the first question, as Windows counts the
+// processors the system started with: every BIOS serial read from the firmware asks for the
+// page size, and opening a sysfs file costs more than the rest of that answer. (On Linux no
+// answer shows the count: the brand comes with no "*N".) A fixture tree is read each time.
+std::uint32_t OnlineProcessors() {
+  if (FileTreeRoot() != "/") return ReadOnlineProcessors();
+  static const std::uint32_t kOnline = ReadOnlineProcessors();
+  return kOnline;
 }
 
 SystemInfo ReadSystemInfo() {
