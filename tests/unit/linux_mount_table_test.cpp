@@ -10,6 +10,7 @@
 #include "backend_test_support.h"
 #include "collector/hardware_collector.h"
 #include "platform/call_scope.h"
+#include "platform/linux/disk_identity.h"
 #include "platform/linux/kernel.h"
 #include "platform/linux/mount_query.h"
 #include "platform/linux/mount_table.h"
@@ -83,7 +84,7 @@ TEST(LinuxMountTable, KernelRootMountIsTheTablesRootMount) {
   EXPECT_EQ(kernel->options, table.options);
   EXPECT_EQ(kernel->fsType, table.fsType);
   EXPECT_EQ(kernel->source, table.source);
-  EXPECT_EQ(lb::OverlayUpperDir(*kernel), lb::OverlayUpperDir(table));
+  EXPECT_EQ(lb::OverlayUpperDirectory(kernel->superOptions), lb::OverlayUpperDirectory(table.superOptions));
   EXPECT_EQ(lb::SystemMount().source, table.source);
 }
 
@@ -101,19 +102,6 @@ TEST(LinuxMountTable, MountOptionsFromAttributesAsTheTableWritesThem) {
       {0x100000 | 0x1, "ro,relatime,idmapped"},
   };
   for (const auto& c : cases) EXPECT_EQ(lb::MountOptionsFromAttributes(c.attributes), c.options) << c.attributes;
-}
-
-TEST(LinuxMountTable, OverlayUpperDirectory) {
-  const auto mounts = lb::ParseMountInfo(
-      "1 0 0:30 / / rw,relatime - overlay overlay rw,lowerdir=/l1:/l2,upperdir=/var/lib/x/diff,workdir=/var/lib/x/work\n"
-      "2 0 0:31 / /a rw - overlay overlay rw,lowerdir=/l,upperdir=/up\\054per\\040dir\\134x,workdir=/w\n"
-      "3 0 0:32 / /b rw - overlay overlay rw,lowerdir=/l1:/l2\n"
-      "4 0 8:1 / /c rw - ext4 /dev/sda1 rw,upperdir=/not-an-overlay\n");
-  ASSERT_EQ(mounts.size(), 4u);
-  EXPECT_EQ(lb::OverlayUpperDir(mounts[0]), "/var/lib/x/diff");
-  EXPECT_EQ(lb::OverlayUpperDir(mounts[1]), "/up,per dir\\x");
-  EXPECT_EQ(lb::OverlayUpperDir(mounts[2]), "");
-  EXPECT_EQ(lb::OverlayUpperDir(mounts[3]), "");
 }
 
 TEST(LinuxSystemInfo, CpuLists) {

@@ -193,19 +193,6 @@ MountEntry SystemMount() {
   return LastMountAtRoot(ReadMounts());
 }
 
-std::string OverlayUpperDir(const MountEntry& mount) {
-  if (mount.fsType != "overlay") return std::string();
-  constexpr char kKey[] = "upperdir=";
-  const std::string options = "," + mount.superOptions;
-  const std::size_t found = options.find(std::string(",") + kKey);
-  if (found == std::string::npos) return std::string();
-  const std::size_t start = found + 1 + sizeof kKey - 1;
-  // The kernel writes a ",", "=", space, tab, line end or backslash inside an option's value
-  // as an octal escape, so the value ends at the next ",".
-  const std::size_t end = options.find(',', start);
-  return DecodeOctalEscapes(options.substr(start, end == std::string::npos ? std::string::npos : end - start));
-}
-
 std::vector<Drive> AssignDrives() {
   CallMemory* call = CurrentCallMemory();
   if (call != nullptr && call->drives) return *call->drives;

@@ -34,10 +34,6 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text);
 // with nothing else known.
 MountEntry SystemMount();
 
-// The upper directory of an overlay mount ("upperdir=" of its options, escapes decoded);
-// empty for any other mount.
-std::string OverlayUpperDir(const MountEntry& mount);
-
 struct Drive {
   char letter = 'C';
   MountEntry mount;
