@@ -25,3 +25,7 @@ target_include_directories(vornel_round_library PRIVATE ${CMAKE_SOURCE_DIR}/incl
 target_link_libraries(vornel_round_library PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(vornel_round_library vornel_shared)
 add_executable(vornel_round_floor ${CMAKE_SOURCE_DIR}/tests/bench/round/floor.c)
+# The disk series: the core with the Linux backend over fixture trees of disks.
+add_executable(vornel_disk_scale ${CMAKE_SOURCE_DIR}/tests/bench/round/disk_scale.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset_snapshot.cpp)
+target_link_libraries(vornel_disk_scale PRIVATE vornel_linux_core)

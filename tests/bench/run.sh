@@ -4,13 +4,13 @@
 # (round/floor.c), both pinned to one core, medians of 11 batches (of 11 fresh processes for
 # the one-shot figures). Prints the table of ratios; asserts nothing about time.
 #   tests/bench/run.sh [BUILD_DIR]          (default build/linux; builds what it needs)
-# The scale series runs in namespaces of its own (mounts in a private mount namespace,
-# interfaces in a network namespace with its own sysfs): root, or a user who may make them;
-# skipped otherwise. VORNEL_BENCH_CORE picks the core (default 1).
+# The scale series runs in fixture trees and namespaces of its own (disks in a tree of /sys,
+# mounts in a private mount namespace, interfaces in a network namespace with its own sysfs):
+# the namespaces need root, or a user who may make them, and are skipped otherwise. VORNEL_BENCH_CORE picks the core (default 1).
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build/linux}
-ninja -C "$build" vornel_shared vornel_round_library vornel_round_floor >/dev/null
+ninja -C "$build" vornel_shared vornel_round_library vornel_round_floor vornel_disk_scale >/dev/null
 library_file=$(realpath "$build/libvornel.so")
 library_program=$(realpath "$build/vornel_round_library")
 floor_program=$(realpath "$build/vornel_round_floor")
@@ -55,6 +55,38 @@ row "licence check against the one fact" "$licence" "$(fresh licence-fact floor 
 row "snapshot load (first GetCPUSerial)" "$(fresh snapshot library snapshot)" "$(fresh snapshot floor snapshot)"
 
 # ---- scale series
+
+# Disks: fixture trees of 1 and of 20 virtio disks; the library's first disk serial (the core
+# and the Linux backend reading the tree, the snapshot loaded afresh) against the floor's.
+make_disk_tree() {  # DIR COUNT: disks vda, vdb, ... with serials SERIAL-vda, ...
+  tree=$1 count=$2 i=0
+  for letter in a b c d e f g h i j k l m n o p q r s t u v w x y z; do
+    [ "$i" -lt "$count" ] || break
+    slot=$(printf '0000:00:%02x.0' $((i + 4)))
+    disk="sys/devices/pci0000:00/$slot/virtio$i/block/vd$letter"
+    mkdir -p "$tree/$disk" "$tree/sys/block" "$tree/sys/class/block" "$tree/sys/dev/block"
+    echo "254:$((i * 16))" > "$tree/$disk/dev"
+    echo 0 > "$tree/$disk/removable"
+    echo "SERIAL-vd$letter" > "$tree/$disk/serial"
+    ln -s "../../../virtio$i" "$tree/$disk/device"
+    ln -s "../devices/pci0000:00/$slot/virtio$i/block/vd$letter" "$tree/sys/block/vd$letter"
+    ln -s "../../devices/pci0000:00/$slot/virtio$i/block/vd$letter" "$tree/sys/class/block/vd$letter"
+    ln -s "../../devices/pci0000:00/$slot/virtio$i/block/vd$letter" "$tree/sys/dev/block/254:$((i * 16))"
+    i=$((i + 1))
+  done
+}
+make_disk_tree "$work/disks1" 1
+make_disk_tree "$work/disks20" 20
+taskset -c "$core" "$build/vornel_disk_scale" "$work/disks1" > "$work/disks1.out"
+taskset -c "$core" "$build/vornel_disk_scale" "$work/disks20" > "$work/disks20.out"
+if [ "$(value library-answer "$work/disks20.out")" != "$(value floor-answer "$work/disks20.out")" ]; then
+  echo "disks: the library and the floor answer differently over the tree of 20 disks"
+fi
+row "first disk serial with 20 disks (fixture tree)" "$(value library-disks "$work/disks20.out")" \
+  "$(value floor-disks "$work/disks20.out")"
+row "  per disk, in ns (against 1)" \
+  "$(awk -v a="$(value library-disks "$work/disks20.out")" -v b="$(value library-disks "$work/disks1.out")" 'BEGIN { print (a - b) / 19 * 1000 }')" \
+  "$(awk -v a="$(value floor-disks "$work/disks20.out")" -v b="$(value floor-disks "$work/disks1.out")" 'BEGIN { print (a - b) / 19 * 1000 }')"
 namespaces() { unshare "$@" true 2>/dev/null; }
 
 if namespaces -m; then
