@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "backend_test_support.h"
+#include "platform/linux/failure_detail.h"
 #include "platform/linux/libraries.h"
 
 namespace vornel {
@@ -84,14 +85,15 @@ TEST(LinuxLibraryTrust, WhatIsNoRegularFileOrMissing) {
   }
 }
 
-TEST(LinuxLibraryTrust, RefusalIsKeptForTheCallerUntilTaken) {
+// The reason is the failure detail of the load, which `vornel explain` shows.
+TEST(LinuxLibraryTrust, RefusalIsTheLoadsFailureDetail) {
   TempDir dir;
   const std::string file = dir.Write("libOstrevi.so", "x");
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   lb::LinuxLibraries libraries;
+  (void)lb::TakeFailureDetail();
   EXPECT_FALSE(libraries.LoadLibraryA(file).has_value());
-  EXPECT_NE(libraries.TakeLastRefusal().find("writable by its group or by others"), std::string::npos);
-  EXPECT_EQ(libraries.TakeLastRefusal(), "");
+  EXPECT_EQ(lb::TakeFailureDetail(), file + ": writable by its group or by others: not loaded");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/failure_detail.h"
 #include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
@@ -138,8 +139,6 @@ const OwnFile& OwnLibraryFile() {
   return own;
 }
 
-thread_local std::string t_lastRefusal;
-
 }  // namespace
 
 LibraryFileCheck OpenTrustedLibraryFile(const std::string& path, std::optional<uid_t> libraryOwner) {
@@ -177,13 +176,14 @@ LibraryFileCheck OpenTrustedLibraryFile(const std::string& path, std::optional<u
 }
 
 std::optional<Handle> LinuxLibraries::LoadLibraryA(const std::string& path) {
-  t_lastRefusal.clear();
   // A name without a directory would be searched for along the library path: load only the
   // file named.
   if (path.find('/') == std::string::npos) return std::nullopt;
   LibraryFileCheck check = OpenTrustedLibraryFile(path, OwnLibraryFile().owner);
   if (!check.fd.Valid()) {
-    t_lastRefusal = std::move(check.refusal);
+    // Why a file that is there counts as missing, for `vornel explain`; a missing one has
+    // its open's failure noted already.
+    if (!check.refusal.empty()) NoteFailure(check.refusal + ": not loaded");
     return std::nullopt;
   }
   // The file checked is the file loaded: the loader opens it again through the descriptor,
@@ -197,7 +197,6 @@ std::optional<Handle> LinuxLibraries::LoadLibraryA(const std::string& path) {
   return handle;
 }
 
-std::string LinuxLibraries::TakeLastRefusal() { return std::exchange(t_lastRefusal, std::string()); }
 
 std::optional<Handle> LinuxLibraries::GetModuleHandleA(const std::string& name) {
   if (SameModuleName(name, "kernel32.dll") || SameModuleName(name, "kernel32")) return BuiltInModuleHandle();

@@ -38,10 +38,6 @@ class LinuxLibraries : public DynamicLibraries {
   std::optional<std::string> HostExecutableDirectory() override;
   std::string LibraryFileName(const std::string& stem) override;
 
-  // Why the last LoadLibraryA on this thread refused a file that is there (empty when it did
-  // not), and forgets it.
-  std::string TakeLastRefusal();
-
  private:
   std::mutex m_mutex;
   std::map<Handle, int> m_loaded;          // libraries LoadLibraryA opened, with their open counts

@@ -8,10 +8,12 @@
 # Hostile companions (exactly 4000 bytes without a terminator, six fields, fields of thousands
 # of bytes, one that takes ten seconds) are answered as the companion rules say; in the
 # AddressSanitizer build a read past the library's answer buffer would end the host.
+# With the vornel program as a tenth argument, `vornel explain` is checked to say why a
+# companion beside it was not loaded.
 # Usage: run_plugin_tests.sh LIBVORNEL HOST COMPANION_LIB COMPANION_HOST COMPANION_PLANTED COMPANION_LONG
-#        COMPANION_SIX COMPANION_WIDE COMPANION_SLOW
+#        COMPANION_SIX COMPANION_WIDE COMPANION_SLOW [VORNEL]
 set -u
-libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6 six=$7 wide=$8 slow=$9
+libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6 six=$7 wide=$8 slow=$9 vornel=${10:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -111,6 +113,21 @@ if [[ $(id -u) -eq 0 ]]; then
   trust_case "a companion in a sticky directory of another user counts as missing" host "chmod 1777 . && chown $other ."
 else
   echo "skipped: the cases that need files of another user (not root)"
+fi
+
+if [[ -n $vornel ]]; then
+  fresh_layout
+  cp "$vornel" "$work/case/host/vornel"
+  cp "$planted" "$work/case/host/libOstrevi.so"
+  chmod 0664 "$work/case/host/libOstrevi.so"
+  explained=$(cd "$work/case/cwd" && "$work/case/host/vornel" explain 2>&1)
+  reason="companion library: no answer: $work/case/host/libOstrevi.so: writable by its group or by others: not loaded"
+  if [[ $explained == *"$reason"* && $explained != *PLANTED* ]]; then
+    echo "ok: vornel explain says why the companion beside it was not loaded"; passed=$((passed + 1))
+  else
+    echo "FAILED: vornel explain does not say why the companion was not loaded"
+    grep -i companion <<< "$explained" | head -3 | sed 's/^/  /'; failed=$((failed + 1))
+  fi
 fi
 
 fresh_layout
