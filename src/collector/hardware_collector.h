@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/call_scope.h"
+
 namespace vornel {
 
 // Whether GetVersionExA reports the NT platform (2). A failed version query counts as NT,
@@ -77,6 +79,7 @@ class CHardwareCollector {
  private:
   int ReadRegistryBiosDate(std::string& text);
 
+  platform::CallScope m_callScope;  // first: the call is open before any probe runs
   char m_driveModel[256];
   char m_driveSerial[256];
   char m_driveRevision[256];

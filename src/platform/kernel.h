@@ -61,6 +61,12 @@ class KernelServices {
   virtual std::uint32_t GetCurrentProcessId() = 0;
   // Whether the byte leads a two-byte character in the system code page.
   virtual bool IsDBCSLeadByte(std::uint8_t byte) = 0;
+
+  // A collector's call begins and ends on this thread (calls may nest): a backend may keep
+  // what it read for the rest of the call, so that the call's volume steps read the machine
+  // once. Not system calls: nothing is traced, nothing fails, no answer changes.
+  virtual void BeginCall() noexcept {}
+  virtual void EndCall() noexcept {}
 };
 
 }  // namespace vornel::platform

@@ -17,3 +17,15 @@ target_link_libraries(vornel_bench_linux PRIVATE vornel_linux_core benchmark::be
 
 # dlopen and first answer of libvornel.so against an empty C library.
 include(${CMAKE_SOURCE_DIR}/tests/bench/load/load.cmake)
+
+# The round benchmarks beside their floor (tests/bench/run.sh runs both and prints the ratios):
+# a host that loads libvornel.so by path, and plain C that makes the same reads itself.
+add_executable(vornel_round_library ${CMAKE_SOURCE_DIR}/tests/bench/round/library.c)
+target_include_directories(vornel_round_library PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(vornel_round_library PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(vornel_round_library vornel_shared)
+add_executable(vornel_round_floor ${CMAKE_SOURCE_DIR}/tests/bench/round/floor.c)
+# The disk series: the core with the Linux backend over fixture trees of disks.
+add_executable(vornel_disk_scale ${CMAKE_SOURCE_DIR}/tests/bench/round/disk_scale.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset_snapshot.cpp)
+target_link_libraries(vornel_disk_scale PRIVATE vornel_linux_core)

@@ -18,6 +18,9 @@ A K that falls on an operation that cannot fail (a release, a port access, ...: 
 would run exactly as the first run did, so it is not run; the sweep still checks, for every K
 it runs, that the injected operation is the K-th of the first run, so a miscount anywhere shows.
 
+A folded run of port accesses in a trace ({"repeat": N, "count": K}) counts as the
+operations it stands for, so every one of them is still a fault point of its own.
+
 Because N comes from the trace, operations that the library starts to make later are swept
 without a change here. Standard library only.
 
@@ -59,11 +62,14 @@ def run(sim, machine, calls, extra):
 
 
 def operations(lines):
-    """The operations of a trace in order, a collapsed line counting for each it stands for."""
+    """The operations of a trace in order, a folded run ({"repeat": N, "count": K}: the N
+    operations before it K more times) counting for each operation it stands for."""
     ops = []
     for line in lines:
         if "op" in line:
             ops.extend([line] * int(line.get("count", 1)))
+        elif "repeat" in line:
+            ops.extend(ops[len(ops) - int(line["repeat"]):] * int(line["count"]))
     return ops
 
 

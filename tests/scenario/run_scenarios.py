@@ -268,9 +268,15 @@ class Runner:
         lines = []
         for raw in done.stdout.decode("ascii", "replace").splitlines():
             try:
-                lines.append(json.loads(raw))
+                line = json.loads(raw)
             except ValueError:
                 lines.append({"unparsed": raw})
+                continue
+            if isinstance(line, dict) and set(line) == {"repeat", "count"}:
+                # A folded run of port accesses: the lines before it, given once more for each.
+                lines.extend(lines[len(lines) - int(line["repeat"]):] * int(line["count"]))
+            else:
+                lines.append(line)
         return done.returncode, lines, done.stderr.decode("utf-8", "replace"), args
 
 

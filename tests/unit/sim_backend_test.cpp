@@ -3,6 +3,7 @@
 // libraries, resources and firmware. Each test installs a machine for its own scope.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -546,19 +547,64 @@ TEST(SimFirmwareTest, DescriptorsLeftWrittenAreCounted) {
   EXPECT_EQ(0, sim::CountOpenResources().descriptors);
 }
 
-TEST(SimTraceTest, IdenticalPortInLinesAreCollapsed) {
+// The trace lines a folded trace stands for: a {"repeat":N,"count":K} line gives the N lines
+// before it K more times.
+std::vector<std::string> Unfolded(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::size_t length = 0, count = 0;
+    if (std::sscanf(line.c_str(), "{\"repeat\":%zu,\"count\":%zu}", &length, &count) == 2) {
+      EXPECT_LE(length, out.size()) << line;
+      const std::vector<std::string> run(out.end() - static_cast<std::ptrdiff_t>(length), out.end());
+      for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), run.begin(), run.end());
+    } else {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST(SimTraceTest, RepeatedPortAccessesFold) {
   std::vector<std::string> lines;
   sim::ScopedMachine machine(MachineFrom(R"({"idePorts": {"present": false}})"),
                              [&lines](const std::string& line) { lines.push_back(line); });
   auto& fw = Current().firmware;
   for (int i = 0; i < 5; ++i) fw.PortIn(0x1F7, 1);
   fw.PortOut(0x1F6, 1, 0xA0);
+  for (int i = 0; i < 3; ++i) {  // a cycle of two lines, three times
+    fw.PortIn(0x1F7, 1);
+    fw.PortOut(0x1F6, 1, 0xA0);
+  }
+  Current().kernel.GetCurrentProcessId();  // any other operation ends a fold
   fw.PortIn(0x1F7, 1);
   sim::FlushTrace();
-  ASSERT_EQ(3u, lines.size());
-  EXPECT_EQ(R"({"op":"PortIn","port":503,"width":1,"value":0,"count":5})", lines[0]);
-  EXPECT_EQ(R"({"op":"PortOut","port":502,"width":1,"value":160})", lines[1]);
-  EXPECT_EQ(R"({"op":"PortIn","port":503,"width":1,"value":0})", lines[2]);
+  const std::string in = R"({"op":"PortIn","port":503,"width":1,"value":0})";
+  const std::string out = R"({"op":"PortOut","port":502,"width":1,"value":160})";
+  // The first PortIn after the PortOut already repeats the two lines before it.
+  const std::vector<std::string> expected = {in, R"({"repeat":1,"count":4})", out, R"({"repeat":2,"count":3})"};
+  ASSERT_EQ(lines.size(), expected.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), expected);
+  EXPECT_NE(lines[4].find("GetCurrentProcessId"), std::string::npos);
+  EXPECT_EQ(lines[5], in);
+}
+
+// Whatever the order of accesses, the folded trace stands for exactly the lines made.
+TEST(SimTraceTest, FoldedTraceUnfoldsToEveryLine) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::vector<std::string> lines;
+    sim::ScopedMachine machine(MachineFrom("{}"), [&lines](const std::string& line) { lines.push_back(line); });
+    std::vector<std::string> made;
+    unsigned state = seed;
+    for (int i = 0; i < 300; ++i) {
+      state = state * 1103515245u + 12345u;
+      const unsigned value = (state >> 16) % (seed % 3 + 2);  // few values: many repeats
+      Current().firmware.PortOut(0x80, 1, value);
+      made.push_back(R"({"op":"PortOut","port":128,"width":1,"value":)" + std::to_string(value) + "}");
+    }
+    sim::FlushTrace();
+    EXPECT_EQ(Unfolded(lines), made) << "seed " << seed;
+    EXPECT_LT(lines.size(), made.size()) << "seed " << seed;
+  }
 }
 
 TEST(SimBackendTest, DefaultMachineWhenNothingIsInstalled) {

@@ -2,12 +2,16 @@
 // and the system directory lies on it.
 #include "platform/linux/kernel.h"
 
+#include <sched.h>
+#include <sys/auxv.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/call_memory.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/volumes.h"
@@ -34,16 +38,78 @@ void ParseRelease(const std::string& release, OsVersion& version) {
   }
 }
 
+// The page size the kernel handed the process at its start (no file read, no system call).
+std::uint32_t PageSize() {
+  const unsigned long pageSize = ::getauxval(AT_PAGESZ);
+  return pageSize > 0 && pageSize <= UINT32_MAX ? static_cast<std::uint32_t>(pageSize) : 4096u;
+}
+
+// The processors the system runs, as the C library counts them, but through the backend's
+// own reader: a FIFO bound over the list would hang the C library's blocking open for ever.
+// Without a readable list, the processors this thread may run on.
+std::uint32_t ReadOnlineProcessors() {
+  if (const auto list = ReadTreeAttribute("/sys/devices/system/cpu/online")) {
+    if (const auto count = CountCpuList(*list)) return *count;
+  }
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<std::uint32_t>(CPU_COUNT(&allowed));
+  }
+  return 1;
+}
+
+// On the real tree the count is learned at the first question, as Windows counts the
+// processors the system started with: every BIOS serial read from the firmware asks for the
+// page size, and opening a sysfs file costs more than the rest of that answer. (On Linux no
+// answer shows the count: the brand comes with no "*N".) A fixture tree is read each time.
+std::uint32_t OnlineProcessors() {
+  if (FileTreeRoot() != "/") return ReadOnlineProcessors();
+  static const std::uint32_t kOnline = ReadOnlineProcessors();
+  return kOnline;
+}
+
 SystemInfo ReadSystemInfo() {
   SystemInfo info;
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  info.pageSize = pageSize > 0 ? static_cast<std::uint32_t>(pageSize) : 4096u;
-  info.numberOfProcessors = online > 0 ? static_cast<std::uint32_t>(online) : 1u;
+  info.pageSize = PageSize();
+  info.numberOfProcessors = OnlineProcessors();
   return info;
 }
 
+// A drive's volume facts, read once a call.
+std::optional<VolumeFacts> VolumeFactsOf(const Drive& drive) {
+  CallMemory* call = CurrentCallMemory();
+  if (call == nullptr) return ReadVolumeFacts(drive);
+  if (const auto known = call->volumes.find(drive.letter); known != call->volumes.end()) return known->second;
+  auto facts = ReadVolumeFacts(drive);
+  call->volumes.emplace(drive.letter, facts);
+  return facts;
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> CountCpuList(const std::string& list) {
+  // "0-3,8,10-11": ranges and single numbers, separated by commas.
+  std::uint32_t count = 0;
+  std::size_t cursor = 0;
+  while (cursor < list.size()) {
+    std::size_t end = 0;
+    const auto first = ParseAsciiDecimal(list, cursor, end);
+    if (!first) return std::nullopt;
+    std::uint32_t last = *first;
+    if (end < list.size() && list[end] == '-') {
+      const auto upper = ParseAsciiDecimal(list, end + 1, end);
+      if (!upper || *upper < *first) return std::nullopt;
+      last = *upper;
+    }
+    count += last - *first + 1;
+    if (end == list.size()) break;
+    if (list[end] != ',') return std::nullopt;
+    cursor = end + 1;
+  }
+  if (count == 0) return std::nullopt;
+  return count;
+}
 
 std::string ComputerNameFromHostName(const std::string& hostName) {
   std::string name = hostName.substr(0, hostName.find('.'));
@@ -74,14 +140,14 @@ std::vector<std::string> LinuxKernel::GetLogicalDriveStringsA() {
 
 std::uint32_t LinuxKernel::GetDriveTypeA(const std::string& root) {
   const auto drive = FindDrive(root);
-  return drive ? drive->type : kDriveNoRootDir;
+  return drive ? DriveTypeOf(*drive) : kDriveNoRootDir;
 }
 
 std::optional<VolumeInformation> LinuxKernel::GetVolumeInformationA(const std::string& root,
                                                                     const VolumeInformationRequest& request) {
   const auto drive = FindDrive(root);
   if (!drive) return std::nullopt;
-  auto facts = ReadVolumeFacts(*drive);
+  auto facts = VolumeFactsOf(*drive);
   if (!facts) return std::nullopt;
   // A text asked for must fit its buffer with the terminator, as in the Windows call.
   if (request.labelSize > 0 && facts->label.size() + 1 > request.labelSize) return std::nullopt;
@@ -104,10 +170,23 @@ std::optional<std::uint64_t> LinuxKernel::GetDiskFreeSpaceExA(const std::string&
 }
 
 std::optional<std::string> ReadHostName() {
-  if (auto host = ReadTreeAttribute("/proc/sys/kernel/hostname")) return host;
-  char host[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(host, sizeof host - 1) != 0) return std::nullopt;
-  return std::string(host);
+  // A fixture tree names its own host; on the real tree uname tells the kernel's name in one
+  // system call. Either is cut at a line end, as the kernel's hostname file is read.
+  if (FileTreeRoot() != "/") {
+    if (auto host = ReadTreeAttribute("/proc/sys/kernel/hostname")) return host;
+  }
+  std::string host;
+  struct utsname names;
+  if (::uname(&names) == 0) {
+    host.assign(names.nodename, strnlen(names.nodename, sizeof names.nodename));
+  } else {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return std::nullopt;
+    host = name;
+  }
+  const std::size_t end = host.find_first_of("\r\n");
+  if (end != std::string::npos) host.resize(end);
+  return host;
 }
 
 std::optional<std::string> LinuxKernel::GetComputerNameA(std::uint32_t size) {
@@ -123,6 +202,10 @@ SystemInfo LinuxKernel::GetSystemInfo() { return ReadSystemInfo(); }
 SystemInfo LinuxKernel::GetNativeSystemInfo() { return ReadSystemInfo(); }
 
 std::uint32_t LinuxKernel::GetCurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+void LinuxKernel::BeginCall() noexcept { BeginCallMemory(); }
+
+void LinuxKernel::EndCall() noexcept { EndCallMemory(); }
 
 // The system code page of this backend is single-byte: no byte leads a pair.
 bool LinuxKernel::IsDBCSLeadByte(std::uint8_t /*byte*/) { return false; }

@@ -1,5 +1,5 @@
 // Kernel services of the Linux backend: the NT family's answers from uname, the mount table,
-// the host name and sysconf.
+// the host name, the page size and the processor list.
 #pragma once
 
 #include <string>
@@ -12,9 +12,13 @@ namespace vornel::platform::linux_backend {
 // characters of a NetBIOS name ("build-07.example.org" -> "BUILD-07").
 std::string ComputerNameFromHostName(const std::string& hostName);
 
-// The kernel's host name: /proc/sys/kernel/hostname under the file-tree root, else
-// gethostname; nullopt when neither answers.
+// The kernel's host name: uname's node name on the real tree (/proc/sys/kernel/hostname of a
+// fixture tree), else gethostname; nullopt when neither answers.
 std::optional<std::string> ReadHostName();
+
+// The number of processors in a kernel CPU list ("0-3,8" -> 5); nullopt for a text that is
+// not one.
+std::optional<std::uint32_t> CountCpuList(const std::string& list);
 
 class LinuxKernel : public KernelServices {
  public:
@@ -30,6 +34,8 @@ class LinuxKernel : public KernelServices {
   SystemInfo GetNativeSystemInfo() override;
   std::uint32_t GetCurrentProcessId() override;
   bool IsDBCSLeadByte(std::uint8_t byte) override;
+  void BeginCall() noexcept override;
+  void EndCall() noexcept override;
 };
 
 }  // namespace vornel::platform::linux_backend

@@ -1,5 +1,6 @@
-// Dynamic libraries: a library is loaded only by the exact path given, entries are looked up
-// with dlsym, and a library is closed only as often as this backend opened it.
+// Dynamic libraries: a library is loaded only by the exact path given, and only when no one
+// but root or the owner of this library could have put it there or changed it; entries are
+// looked up with dlsym, and a library is closed only as often as this backend opened it.
 //
 // "kernel32.dll" is the backend itself: GetModuleHandleA of that name answers a built-in
 // module whose entries are the kernel services of this backend (GetNativeSystemInfo among
@@ -8,11 +9,16 @@
 #include "platform/linux/libraries.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/failure_detail.h"
 #include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
@@ -104,19 +110,93 @@ std::optional<std::string> MappedFileOf(const void* address) {
   return std::nullopt;
 }
 
+// This library's own file (the program's, when the core is linked into it): its directory and
+// its owner, learned at the first question; neither changes while it is loaded.
+struct OwnFile {
+  std::optional<std::string> directory;
+  std::optional<uid_t> owner;
+};
+
+std::optional<std::string> OwnFilePath() {
+  const void* self = reinterpret_cast<const void*>(&BuiltInModuleHandle);
+  Dl_info info{};
+  if (::dladdr(self, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+    return std::string(info.dli_fname);
+  }
+  return MappedFileOf(self);
+}
+
+const OwnFile& OwnLibraryFile() {
+  static const OwnFile own = [] {
+    OwnFile file;
+    if (const auto path = OwnFilePath()) {
+      file.directory = DirectoryWithSeparator(*path);
+      struct stat info;
+      if (::stat(path->c_str(), &info) == 0) file.owner = info.st_uid;
+    }
+    return file;
+  }();
+  return own;
+}
+
 }  // namespace
+
+LibraryFileCheck OpenTrustedLibraryFile(const std::string& path, std::optional<uid_t> libraryOwner) {
+  LibraryFileCheck check;
+  const std::string directory = DirectoryWithSeparator(path);
+  const std::string name = path.substr(directory.size());
+  if (directory.empty() || name.empty()) return check;
+  // The file first, so that a missing companion (the usual case) costs one open; its
+  // directory is then looked at for who could have put it there.
+  UniqueFd file = OpenReadOnly(path, O_NOFOLLOW | O_NONBLOCK);
+  if (!file.Valid()) {
+    if (errno == ELOOP) check.refusal = path + ": a symbolic link";
+    return check;  // anything else: missing or unreadable, as a failed load
+  }
+  const UniqueFd dir = OpenReadOnly(directory, O_DIRECTORY);
+  if (!dir.Valid()) return check;
+  struct stat fileInfo, dirInfo;
+  if (::fstat(file.Get(), &fileInfo) != 0 || ::fstat(dir.Get(), &dirInfo) != 0) return check;
+  if (!S_ISREG(fileInfo.st_mode)) {
+    check.refusal = path + ": not a regular file";
+  } else if (fileInfo.st_uid != 0 && (!libraryOwner || fileInfo.st_uid != *libraryOwner)) {
+    check.refusal = path + ": owned by uid " + std::to_string(fileInfo.st_uid) + ", neither root nor the owner of this library" +
+                    (libraryOwner ? " (uid " + std::to_string(*libraryOwner) + ")" : std::string());
+  } else if ((fileInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    check.refusal = path + ": writable by its group or by others";
+  } else if ((dirInfo.st_mode & S_IWOTH) != 0 && !((dirInfo.st_mode & S_ISVTX) != 0 && dirInfo.st_uid == fileInfo.st_uid)) {
+    // In a sticky directory only its owner and a file's owner may replace the file.
+    check.refusal = directory + ": writable by others" +
+                    std::string((dirInfo.st_mode & S_ISVTX) != 0 ? ", and owned by another user than the library file"
+                                                                 : " and not sticky");
+  } else {
+    check.fd = std::move(file);
+  }
+  return check;
+}
 
 std::optional<Handle> LinuxLibraries::LoadLibraryA(const std::string& path) {
   // A name without a directory would be searched for along the library path: load only the
   // file named.
   if (path.find('/') == std::string::npos) return std::nullopt;
-  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  LibraryFileCheck check = OpenTrustedLibraryFile(path, OwnLibraryFile().owner);
+  if (!check.fd.Valid()) {
+    // Why a file that is there counts as missing, for `vornel explain`; a missing one has
+    // its open's failure noted already.
+    if (!check.refusal.empty()) NoteFailure(check.refusal + ": not loaded");
+    return std::nullopt;
+  }
+  // The file checked is the file loaded: the loader opens it again through the descriptor,
+  // not through the path, which someone could point elsewhere meanwhile.
+  const std::string opened = "/proc/self/fd/" + std::to_string(check.fd.Get());
+  void* library = ::dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return std::nullopt;
   const Handle handle = reinterpret_cast<Handle>(library);
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_loaded[handle];
   return handle;
 }
+
 
 std::optional<Handle> LinuxLibraries::GetModuleHandleA(const std::string& name) {
   if (SameModuleName(name, "kernel32.dll") || SameModuleName(name, "kernel32")) return BuiltInModuleHandle();
@@ -179,21 +259,24 @@ void LinuxLibraries::CallBufferEntry(Handle entry, char* buffer) {
   function(buffer);
 }
 
-std::optional<std::string> LinuxLibraries::LibraryDirectory() {
-  const void* self = reinterpret_cast<const void*>(&BuiltInModuleHandle);
-  Dl_info info{};
-  if (::dladdr(self, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/') {
-    return DirectoryWithSeparator(info.dli_fname);
-  }
-  const auto mapped = MappedFileOf(self);
-  if (!mapped) return std::nullopt;
-  return DirectoryWithSeparator(*mapped);
-}
+std::optional<std::string> LinuxLibraries::LibraryDirectory() { return OwnLibraryFile().directory; }
 
-std::optional<std::string> LinuxLibraries::HostExecutableDirectory() {
+namespace {
+
+std::optional<std::string> ReadHostExecutableDirectory() {
   const auto executable = ReadTreeLink("/proc/self/exe");
   if (!executable || executable->empty() || (*executable)[0] != '/') return std::nullopt;
   return DirectoryWithSeparator(*executable);
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxLibraries::HostExecutableDirectory() {
+  // The program a process runs does not change while it runs: on the real tree it is learned
+  // at the first question (a fixture tree names a program of its own).
+  if (FileTreeRoot() != "/") return ReadHostExecutableDirectory();
+  static const std::optional<std::string> kDirectory = ReadHostExecutableDirectory();
+  return kDirectory;
 }
 
 std::string LinuxLibraries::LibraryFileName(const std::string& stem) { return "lib" + stem + ".so"; }

@@ -2,13 +2,30 @@
 // offered as the built-in module "kernel32.dll".
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/libraries.h"
+#include "platform/linux/file_tree.h"
 
 namespace vornel::platform::linux_backend {
+
+// A library file opened for loading, or why it may not be loaded.
+struct LibraryFileCheck {
+  UniqueFd fd;          // the file, opened without following a link; invalid when refused or missing
+  std::string refusal;  // why a file that is there is not loaded; empty when it is missing
+};
+
+// Opens the library file at `path` (absolute) only when it is a regular file owned by root or
+// by `libraryOwner` (the owner of this library's own file), writable by neither its group nor
+// others, in a directory others may not write to, unless that directory is sticky and owned
+// by the file's owner (no one else may then replace the file). Otherwise it counts as missing,
+// with the reason for one that is there.
+LibraryFileCheck OpenTrustedLibraryFile(const std::string& path, std::optional<uid_t> libraryOwner);
 
 class LinuxLibraries : public DynamicLibraries {
  public:

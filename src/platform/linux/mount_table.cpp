@@ -7,7 +7,9 @@
 
 #include "platform/kernel.h"
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/call_memory.h"
 #include "platform/linux/file_tree.h"
+#include "platform/linux/mount_query.h"
 
 namespace vornel::platform::linux_backend {
 namespace {
@@ -75,8 +77,10 @@ bool IsVirtualStorage(const std::string& blockDevice) {
   return false;
 }
 
-// The kernel name of the block device behind a mount, or empty when it has none.
-std::string BackingBlockDevice(const MountEntry& mount) {
+// The kernel name of the block device behind a mount, or empty when it has none. Within a
+// call each device number and source is resolved once: a table of bind mounts of one disk
+// costs one link read.
+std::string ResolveBackingBlockDevice(const MountEntry& mount) {
   if (mount.major != 0) {
     const std::string numbered = "/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor);
     if (const auto target = ReadTreeLink(numbered)) return BaseName(*target);
@@ -89,6 +93,17 @@ std::string BackingBlockDevice(const MountEntry& mount) {
     if (!name.empty() && TreePathExists("/sys/class/block/" + name)) return name;
   }
   return std::string();
+}
+
+std::string BackingBlockDevice(const MountEntry& mount) {
+  CallMemory* call = CurrentCallMemory();
+  if (call == nullptr) return ResolveBackingBlockDevice(mount);
+  std::string key = std::to_string(mount.major) + ":" + std::to_string(mount.minor) + "\n" + mount.fsType + "\n" +
+                    mount.source;
+  if (const auto known = call->blockDevices.find(key); known != call->blockDevices.end()) return known->second;
+  std::string device = ResolveBackingBlockDevice(mount);
+  call->blockDevices.emplace(std::move(key), device);
+  return device;
 }
 
 // The whole disk a block device belongs to: a partition's parent directory in sysfs.
@@ -115,6 +130,29 @@ std::uint32_t MountDriveType(const MountEntry& mount, const std::string& blockDe
   if (IsNetworkFileSystem(mount.fsType)) return kDriveRemote;
   if (!blockDevice.empty()) return BlockDriveType(blockDevice);
   return kDriveFixed;  // "/" on a file system of no device (overlay, tmpfs, zfs)
+}
+
+std::vector<MountEntry> ReadMounts() {
+  return ParseMountInfo(ReadTreeFile(kMountInfoPath, kMountInfoLimit).value_or(""));
+}
+
+// The last mount at "/" of a table is the one seen; a table without one stands for "/" with
+// nothing else known.
+MountEntry LastMountAtRoot(const std::vector<MountEntry>& mounts) {
+  MountEntry system;
+  system.mountPoint = "/";
+  system.root = "/";
+  for (const auto& mount : mounts) {
+    if (mount.mountPoint == "/") system = mount;
+  }
+  return system;
+}
+
+// The kernel's own answer for the root mount, on a real tree only (a fixture tree has its
+// own table).
+std::optional<MountEntry> KernelRootMount() {
+  if (FileTreeRoot() != "/") return std::nullopt;
+  return QueryRootMount();
 }
 
 std::optional<char> ParseDriveLetter(const std::string& rootPath) {
@@ -146,17 +184,27 @@ bool IsNetworkFileSystem(const std::string& fsType) {
   return false;
 }
 
-std::vector<Drive> AssignDrives() {
-  const std::vector<MountEntry> mounts = ParseMountInfo(ReadTreeFile(kMountInfoPath, kMountInfoLimit).value_or(""));
-
-  Drive system;
-  system.mount.mountPoint = "/";
-  system.mount.root = "/";
-  for (const auto& mount : mounts) {
-    if (mount.mountPoint == "/") system.mount = mount;  // the last mount at "/" is the one seen
+MountEntry SystemMount() {
+  if (const CallMemory* call = CurrentCallMemory()) {
+    if (call->drives) return call->drives->front().mount;
+    if (call->systemDrive) return call->systemDrive->mount;
   }
-  system.blockDevice = BackingBlockDevice(system.mount);
-  system.type = MountDriveType(system.mount, system.blockDevice);
+  if (auto mount = KernelRootMount()) return *mount;
+  return LastMountAtRoot(ReadMounts());
+}
+
+std::vector<Drive> AssignDrives() {
+  CallMemory* call = CurrentCallMemory();
+  if (call != nullptr && call->drives) return *call->drives;
+
+  const std::vector<MountEntry> mounts = ReadMounts();
+  Drive system;
+  if (call != nullptr && call->systemDrive) {
+    system = *call->systemDrive;
+  } else {
+    system.mount = KernelRootMount().value_or(LastMountAtRoot(mounts));
+    system.blockDevice = BackingBlockDevice(system.mount);
+  }
 
   std::vector<Drive> drives{system};
   std::vector<std::string> lettered;  // file systems that already have a letter
@@ -178,19 +226,31 @@ std::vector<Drive> AssignDrives() {
     drive.letter = static_cast<char>(drives.back().letter + 1);
     drive.mount = mount;
     drive.blockDevice = device;
-    drive.type = MountDriveType(mount, device);
     drives.push_back(std::move(drive));
   }
+  if (call != nullptr) call->drives = drives;
   return drives;
 }
 
 std::optional<Drive> FindDrive(const std::string& rootPath) {
   const auto letter = ParseDriveLetter(rootPath);
   if (!letter) return std::nullopt;
+  CallMemory* call = CurrentCallMemory();
+  if (*letter == 'C' && (call == nullptr || !call->drives)) {
+    // The system drive alone needs no table where the kernel names the root mount.
+    if (call != nullptr && call->systemDrive) return *call->systemDrive;
+    Drive system;
+    system.mount = SystemMount();
+    system.blockDevice = BackingBlockDevice(system.mount);
+    if (call != nullptr) call->systemDrive = system;
+    return system;
+  }
   for (auto& drive : AssignDrives()) {
     if (drive.letter == *letter) return drive;
   }
   return std::nullopt;
 }
+
+std::uint32_t DriveTypeOf(const Drive& drive) { return MountDriveType(drive.mount, drive.blockDevice); }
 
 }  // namespace vornel::platform::linux_backend

@@ -100,6 +100,10 @@ class RecordingKernel : public KernelServices {
     return lead;
   }
 
+  // Not platform calls: passed on unrecorded.
+  void BeginCall() noexcept override { m_inner.BeginCall(); }
+  void EndCall() noexcept override { m_inner.EndCall(); }
+
  private:
   static SystemInfo Info(const char* op, SystemInfo info) {
     Event event(op);

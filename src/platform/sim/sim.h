@@ -33,7 +33,8 @@ void Install(Machine machine, TraceSink sink = nullptr);
 // The default machine, untraced.
 void InstallDefault();
 
-// Hands a held-back line (consecutive identical PortIn lines are collapsed) to the sink.
+// Hands the lines a fold of repeated port accesses holds back to the sink; no later line
+// folds with the ones before.
 void FlushTrace();
 
 // What the library has acquired and not given back, counted since the last Install.

@@ -14,8 +14,7 @@ void State::Reset(Machine model, TraceSink sink) {
   FlushPending();
   machine = std::move(model);
   m_sink = std::move(sink);
-  m_pending.clear();
-  m_pendingCount = 0;
+  m_portLines.clear();
   handles.clear();
   nextHandle = 0x100;
   threads.clear();
@@ -94,6 +93,17 @@ void State::Released(Held what, bool wasHeld) noexcept {
   }
 }
 
+namespace {
+
+bool IsPortLine(const char* op) {
+  for (const char* port : {"PortIn", "PortOut", "FindFreeDescriptor", "DescriptorWrite"}) {
+    if (std::strcmp(op, port) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void State::Emit(const TraceLine& line) {
   const bool injected = std::exchange(m_injecting, false);
   const bool infallible = std::exchange(m_infallible, false);
@@ -106,33 +116,55 @@ void State::Emit(const TraceLine& line) {
     return;  // no memory for the line: the trace goes without it, the operation stands
   }
   try {
-    if (std::strcmp(line.Op(), "PortIn") == 0) {
-      if (m_pendingCount > 0 && text == m_pending) {
-        ++m_pendingCount;
-        return;
-      }
-      FlushPending();
-      m_pending = std::move(text);
-      m_pendingCount = 1;
+    if (IsPortLine(line.Op())) {
+      EmitPortLine(std::move(text));
       return;
     }
     FlushPending();
+    m_portLines.clear();
     m_sink(text);
   } catch (...) {
     if (!infallible) throw;  // a sink that stands for a failure inside the operation
   }
 }
 
-void State::FlushPending() {
-  if (m_pendingCount == 0 || !m_sink) {
-    m_pendingCount = 0;
-    return;
+void State::EmitPortLine(std::string text) {
+  // A line the same as the one `length` lines before it goes on (or begins) a fold of that
+  // length; any other line ends the fold.
+  if (m_foldLength > 0 && text != m_portLines[m_portLines.size() - m_foldLength]) FlushPending();
+  if (m_foldLength == 0) {
+    for (std::size_t length = 1; length <= std::min(kLongestFold, m_portLines.size()); ++length) {
+      if (text == m_portLines[m_portLines.size() - length]) {
+        m_foldLength = length;
+        break;
+      }
+    }
   }
-  std::string text = std::move(m_pending);
-  m_pending.clear();
-  const std::int64_t count = std::exchange(m_pendingCount, 0);
-  if (count > 1) text.insert(text.size() - 1, ",\"count\":" + std::to_string(count));
-  m_sink(text);
+  if (m_foldLength == 0) {
+    m_sink(text);
+  } else if (++m_foldMatched == m_foldLength) {
+    m_foldMatched = 0;
+    ++m_foldRepeats;
+  }
+  m_portLines.push_back(std::move(text));
+  if (m_portLines.size() > kLongestFold) m_portLines.pop_front();
+}
+
+void State::FlushPending() {
+  const std::size_t length = std::exchange(m_foldLength, 0);
+  const std::size_t matched = std::exchange(m_foldMatched, 0);
+  const std::int64_t repeats = std::exchange(m_foldRepeats, 0);
+  if (length == 0 || !m_sink) return;
+  if (repeats > 0) {
+    m_sink("{\"repeat\":" + std::to_string(length) + ",\"count\":" + std::to_string(repeats) + "}");
+  }
+  // The start of a repetition that did not run to its end: the last lines folded.
+  for (std::size_t i = m_portLines.size() - matched; i < m_portLines.size(); ++i) m_sink(m_portLines[i]);
+}
+
+void State::EndTraceRun() {
+  FlushPending();
+  m_portLines.clear();
 }
 
 State& TheState() {
@@ -157,7 +189,7 @@ void InstallDefault() { Install(Machine{}, nullptr); }
 void FlushTrace() {
   auto& state = detail::TheState();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.FlushPending();
+  state.EndTraceRun();
 }
 
 void FailOperation(std::uint64_t operation) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -102,17 +103,29 @@ class State {
   HandleEntry* FindHandle(platform::Handle handle, HandleKind kind);
   ThreadState& ThisThread();
 
-  // Hands the line to the sink; identical consecutive PortIn lines are held back and counted.
-  // A line that cannot be built (no memory) is left out of the trace. A sink may throw, to
-  // stand for a failure inside the operation (tests do): the exception then leaves the
-  // operation, unless it began with BeginInfallible, which never throws.
+  // Hands the line to the sink. The lines of port accesses and their descriptors fold: a run
+  // of them that repeats, unchanged, the last one to four such lines is held back and given
+  // as one line {"repeat":N,"count":K} (the N lines before it come K more times), so that a
+  // status port polled 99,999 times through a call gate costs the trace a few lines. A line
+  // that cannot be built (no memory) is left out of the trace. A sink may throw, to stand for
+  // a failure inside the operation (tests do): the exception then leaves the operation,
+  // unless it began with BeginInfallible, which never throws.
   void Emit(const TraceLine& line);
+  // Gives the sink what a fold under way holds back.
   void FlushPending();
+  // The same, and no later line folds with the lines before: the sink may print lines of its
+  // own in between (a call's result).
+  void EndTraceRun();
 
  private:
+  static constexpr std::size_t kLongestFold = 4;
+  void EmitPortLine(std::string text);
+
   TraceSink m_sink;
-  std::string m_pending;
-  std::int64_t m_pendingCount = 0;
+  std::deque<std::string> m_portLines;  // the last port lines of the trace, folded ones too
+  std::size_t m_foldLength = 0;          // the length of the run being folded; 0: none
+  std::size_t m_foldMatched = 0;         // lines of the current repetition folded so far
+  std::int64_t m_foldRepeats = 0;        // whole repetitions folded
   std::uint64_t m_operations = 0;  // operations begun since the machine was installed
   std::uint64_t m_failAt = 0;      // the operation to fail; 0: none
   bool m_injecting = false;        // the operation under way is the failed one

@@ -33,6 +33,11 @@ add_test(NAME e2e_linux_bios_date_last_century
 set_tests_properties(e2e_linux_host_name e2e_linux_short_host_name e2e_linux_bios_date
   e2e_linux_bios_date_last_century PROPERTIES SKIP_RETURN_CODE 77)
 
+# A FIFO over the processor list, which the C library would open blocking: nothing waits.
+add_test(NAME e2e_linux_fifo_sources
+  COMMAND sh ${VORNEL_E2E_LINUX}/run_fifo_sources.sh $<TARGET_FILE:vornel_linux_host> $<TARGET_FILE:vornel_shared>)
+set_tests_properties(e2e_linux_fifo_sources PROPERTIES SKIP_RETURN_CODE 77)
+
 # The file system's own answers on its mount point (root only: a loop-mounted image).
 add_test(NAME e2e_linux_live_volumes
   COMMAND sh ${VORNEL_E2E_LINUX}/run_live_volumes.sh $<TARGET_FILE:vornel_linux_backend_tests>)

@@ -2,13 +2,18 @@
 # Companion library end to end on Linux: libvornel.so loads libOstrevi.so only from its own
 # directory or the host executable's, never from the current directory, PATH or
 # LD_LIBRARY_PATH, and DLL_VN_GetHDDInfo / DLL_VN_GetMACInfo return the companion's fields.
+# A companion that someone other than root or the library's owner could have put there or
+# changed (its owner, its mode, its directory's mode, a link or something other than a file in
+# its place) counts as missing, so the one beside the host answers.
 # Hostile companions (exactly 4000 bytes without a terminator, six fields, fields of thousands
 # of bytes, one that takes ten seconds) are answered as the companion rules say; in the
 # AddressSanitizer build a read past the library's answer buffer would end the host.
+# With the vornel program as a tenth argument, `vornel explain` is checked to say why a
+# companion beside it was not loaded.
 # Usage: run_plugin_tests.sh LIBVORNEL HOST COMPANION_LIB COMPANION_HOST COMPANION_PLANTED COMPANION_LONG
-#        COMPANION_SIX COMPANION_WIDE COMPANION_SLOW
+#        COMPANION_SIX COMPANION_WIDE COMPANION_SLOW [VORNEL]
 set -u
-libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6 six=$7 wide=$8 slow=$9
+libvornel=$1 host=$2 beside_library=$3 beside_host=$4 planted=$5 long=$6 six=$7 wide=$8 slow=$9 vornel=${10:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -72,6 +77,58 @@ check_not_planted "companion only on LD_LIBRARY_PATH is not loaded" \
 fresh_layout
 cp "$planted" "$work/case/elsewhere/libOstrevi.so"
 check_not_planted "companion only on PATH is not loaded" "$(run_host PATH="$work/case/elsewhere:$PATH")"
+
+# One case of a companion beside the library that may or may not be trusted; the trusted
+# companion beside the host answers when it is not. $2 is "library" or "host": who answers.
+trust_case() {  # name, who answers, commands that spoil (or keep) the layout
+  local name=$1 answers=$2
+  shift 2
+  fresh_layout
+  cp "$planted" "$work/case/lib/libOstrevi.so"
+  chmod 0755 "$work/case/lib/libOstrevi.so"
+  cp "$beside_host" "$work/case/host/libOstrevi.so"
+  (cd "$work/case/lib" && eval "$@") || { echo "FAILED: $name (the layout could not be made)"; failed=$((failed + 1)); return; }
+  if [[ $answers == library ]]; then
+    check "$name" "$(run_host)" "HDD=DISK-PLANTED" "MAC=MAC-PLANTED"
+  else
+    # A host that waits on a FIFO is ended after a minute.
+    check "$name" "$(cd "$work/case/cwd" && timeout 60 "$work/case/host/plugin_host" "$work/case/lib/libvornel.so")" \
+      "HDD=DISK-BESIDE-HOST" "MAC=MAC-BESIDE-HOST"
+  fi
+}
+trust_case "a companion owned by root, writable by its owner only, is loaded" library true
+trust_case "a companion writable by its group counts as missing" host chmod g+w libOstrevi.so
+trust_case "a companion writable by others counts as missing" host chmod o+w libOstrevi.so
+trust_case "a companion in a directory others may write to counts as missing" host chmod 0777 .
+trust_case "a companion in a sticky directory of its own owner is loaded" library chmod 1777 .
+trust_case "a link in the companion's place counts as missing" host \
+  'mv libOstrevi.so ../elsewhere/ && ln -s ../elsewhere/libOstrevi.so libOstrevi.so'
+trust_case "a FIFO in the companion's place counts as missing and is never waited on" host \
+  'rm libOstrevi.so && mkfifo libOstrevi.so'
+trust_case "a directory in the companion's place counts as missing" host 'rm libOstrevi.so && mkdir libOstrevi.so'
+if [[ $(id -u) -eq 0 ]]; then
+  other=65534  # nobody
+  trust_case "a companion owned by another user counts as missing" host chown $other libOstrevi.so
+  trust_case "a companion owned by the library file's owner is loaded" library chown $other libOstrevi.so libvornel.so
+  trust_case "a companion in a sticky directory of another user counts as missing" host "chmod 1777 . && chown $other ."
+else
+  echo "skipped: the cases that need files of another user (not root)"
+fi
+
+if [[ -n $vornel ]]; then
+  fresh_layout
+  cp "$vornel" "$work/case/host/vornel"
+  cp "$planted" "$work/case/host/libOstrevi.so"
+  chmod 0664 "$work/case/host/libOstrevi.so"
+  explained=$(cd "$work/case/cwd" && "$work/case/host/vornel" explain 2>&1)
+  reason="companion library: no answer: $work/case/host/libOstrevi.so: writable by its group or by others: not loaded"
+  if [[ $explained == *"$reason"* && $explained != *PLANTED* ]]; then
+    echo "ok: vornel explain says why the companion beside it was not loaded"; passed=$((passed + 1))
+  else
+    echo "FAILED: vornel explain does not say why the companion was not loaded"
+    grep -i companion <<< "$explained" | head -3 | sed 's/^/  /'; failed=$((failed + 1))
+  fi
+fi
 
 fresh_layout
 cp "$long" "$work/case/lib/libOstrevi.so"

@@ -35,7 +35,7 @@ add_test(NAME e2e_linux_plugin
     $<TARGET_FILE:plugin_e2e_companion_library> $<TARGET_FILE:plugin_e2e_companion_host>
     $<TARGET_FILE:plugin_e2e_companion_planted> $<TARGET_FILE:plugin_e2e_companion_long>
     $<TARGET_FILE:plugin_e2e_companion_six> $<TARGET_FILE:plugin_e2e_companion_wide>
-    $<TARGET_FILE:plugin_e2e_companion_slow>)
+    $<TARGET_FILE:plugin_e2e_companion_slow> $<TARGET_FILE:vornel_cli>)
 
 # The configuration reader is not exported: this host links the core statically.
 add_executable(plugin_e2e_host_config ${CMAKE_SOURCE_DIR}/tests/e2e/common/host_config_host.cpp)
