@@ -3,9 +3,9 @@
 #include "platform/linux/disk_identity.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/linux/ascii_case.h"
+#include "platform/linux/call_memory.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/policy/drive_order.h"
@@ -329,29 +329,19 @@ RootFacts ReadRootFacts() {
   return root;
 }
 
-namespace {
-
-// The order learnt by a thread, kept for the requests that follow within a moment: one
-// exported call opens the first drive up to four times and asks the provider for the disks,
-// and each would otherwise read /sys/block, every disk's facts and the mount table again.
-// A later call learns it afresh, so a disk put in or taken out counts from the next call on.
-struct HeldOrder {
-  std::string root;  // the file-tree root it was read under
-  std::chrono::steady_clock::time_point at{};
-  std::vector<std::string> names;
-  bool held = false;
-};
-constexpr std::chrono::milliseconds kHoldOrderFor{100};
-thread_local HeldOrder t_heldOrder;
-
-}  // namespace
-
+// One exported call opens the first drive up to four times and asks the provider for the
+// disks; the order is learnt once a call (the call's memory keeps it), so each would not read
+// /sys/block, every disk's facts and the mount table again. The next call learns it afresh,
+// so a disk put in or taken out counts from the next call on.
 std::vector<std::string> PhysicalDiskNames() {
-  const auto now = std::chrono::steady_clock::now();
   const std::string root = FileTreeRoot();
-  if (t_heldOrder.held && t_heldOrder.root == root && now - t_heldOrder.at < kHoldOrderFor) return t_heldOrder.names;
+  CallMemory* memory = CurrentCallMemory();
+  if (memory != nullptr && memory->physicalDrives && memory->physicalDrivesRoot == root) return *memory->physicalDrives;
   std::vector<std::string> names = policy::OrderPhysicalDrives(ReadDisks(), ReadRootFacts());
-  t_heldOrder = HeldOrder{root, now, names, true};
+  if (memory != nullptr) {
+    memory->physicalDrives = names;
+    memory->physicalDrivesRoot = root;
+  }
   return names;
 }
 
