@@ -1,6 +1,7 @@
 // COM entry always succeeds and leaves nothing to undo; CoCreateGuid draws 16 bytes from the
 // kernel's random source and marks them as a random (version 4, RFC 4122 variant) GUID.
 #include "platform/linux/com.h"
+#include "platform/linux/backend.h"
 
 #include <sys/random.h>
 
@@ -44,6 +45,11 @@ GuidResult LinuxCom::CoCreateGuid() {
   guid.data4[0] = static_cast<std::uint8_t>((guid.data4[0] & 0x3Fu) | 0x80u);  // RFC 4122 variant
   result.hr = kSOk;
   return result;
+}
+
+Com& ComArea() {
+  static LinuxCom com;
+  return com;
 }
 
 }  // namespace vornel::platform::linux_backend

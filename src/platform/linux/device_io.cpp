@@ -4,6 +4,7 @@
 // identify requests become ATA IDENTIFY; the storage query answers the serial the kernel and
 // udev report. A request the disk cannot answer fails as it fails on Windows.
 #include "platform/linux/device_io.h"
+#include "platform/linux/backend.h"
 
 #include <fcntl.h>
 
@@ -152,6 +153,11 @@ DeviceIoResult LinuxDeviceIo::DeviceIoControl(Handle handle, std::uint32_t code,
 void LinuxDeviceIo::CloseHandle(Handle handle) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_devices.erase(handle);
+}
+
+DeviceIo& DeviceIoArea() {
+  static LinuxDeviceIo deviceIo;
+  return deviceIo;
 }
 
 }  // namespace vornel::platform::linux_backend

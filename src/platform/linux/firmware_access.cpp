@@ -3,6 +3,7 @@
 // the firmware-facts file, when that file can be used. The kernel's refusal becomes the status
 // Windows gives: a missing device is "name not found", anything else "access denied".
 #include "platform/linux/firmware_access.h"
+#include "platform/linux/backend.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,6 +102,11 @@ NtStatus LinuxFirmwareAccess::ZwUnmapViewOfSection(std::uint64_t offset) {
 void LinuxFirmwareAccess::CloseSection(Handle section) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_sections.erase(section);
+}
+
+FirmwareAccess& FirmwareArea() {
+  static LinuxFirmwareAccess firmware;
+  return firmware;
 }
 
 }  // namespace vornel::platform::linux_backend

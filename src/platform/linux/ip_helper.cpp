@@ -3,6 +3,7 @@
 // needed, no adapter ERROR_NO_DATA. The TCP tables count 4 bytes and 20 (24 with the owning
 // process) a row, at least one row's worth, and answer ERROR_INSUFFICIENT_BUFFER below that.
 #include "platform/linux/ip_helper.h"
+#include "platform/linux/backend.h"
 
 #include <unistd.h>
 
@@ -183,6 +184,11 @@ TcpTableResult LinuxIpHelper::GetExtendedTcpTable(std::uint32_t bufferSize, bool
     t_tcpSockets.Hold(std::move(*sockets), kForPlainTable);
   }
   return result;
+}
+
+IpHelper& IpHelperArea() {
+  static LinuxIpHelper ipHelper;
+  return ipHelper;
 }
 
 }  // namespace vornel::platform::linux_backend

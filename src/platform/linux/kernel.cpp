@@ -1,6 +1,7 @@
 // Kernel services on Linux. The platform is the NT family; the file system at "/" is drive C,
 // and the system directory lies on it.
 #include "platform/linux/kernel.h"
+#include "platform/linux/backend.h"
 
 #include <sched.h>
 #include <sys/auxv.h>
@@ -209,5 +210,10 @@ void LinuxKernel::EndCall() noexcept { EndCallMemory(); }
 
 // The system code page of this backend is single-byte: no byte leads a pair.
 bool LinuxKernel::IsDBCSLeadByte(std::uint8_t /*byte*/) { return false; }
+
+KernelServices& KernelArea() {
+  static LinuxKernel kernel;
+  return kernel;
+}
 
 }  // namespace vornel::platform::linux_backend

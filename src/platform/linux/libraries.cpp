@@ -7,6 +7,7 @@
 // them), so code that asks for them by name, as Windows code does, finds them; "ntdll.dll"
 // likewise answers the physical-memory section entries of the backend.
 #include "platform/linux/libraries.h"
+#include "platform/linux/backend.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -280,5 +281,10 @@ std::optional<std::string> LinuxLibraries::HostExecutableDirectory() {
 }
 
 std::string LinuxLibraries::LibraryFileName(const std::string& stem) { return "lib" + stem + ".so"; }
+
+DynamicLibraries& LibrariesArea() {
+  static LinuxLibraries libraries;
+  return libraries;
+}
 
 }  // namespace vornel::platform::linux_backend

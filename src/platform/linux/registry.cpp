@@ -2,6 +2,7 @@
 // values come back under Windows' buffer rules (ERROR_MORE_DATA with the needed size when
 // the buffer is too small; a REG_SZ counts its terminator).
 #include "platform/linux/registry.h"
+#include "platform/linux/backend.h"
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
@@ -184,6 +185,11 @@ void LinuxRegistry::RegCloseKey(Handle key) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_openKeys.erase(key);
   m_connections.erase(key);
+}
+
+Registry& RegistryArea() {
+  static LinuxRegistry registry;
+  return registry;
 }
 
 }  // namespace vornel::platform::linux_backend

@@ -2,6 +2,7 @@
 // its interfaces from the kernel's link and address lists; neither /etc/hosts nor a name
 // server is asked, for this name or any other.
 #include "platform/linux/sockets.h"
+#include "platform/linux/backend.h"
 
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ std::optional<std::vector<std::uint32_t>> LinuxSockets::gethostbyname(const std:
   std::vector<std::uint32_t> addresses = policy::OwnHostAddresses(*links);
   if (addresses.empty()) return std::nullopt;
   return addresses;
+}
+
+Sockets& SocketsArea() {
+  static LinuxSockets sockets;
+  return sockets;
 }
 
 }  // namespace vornel::platform::linux_backend

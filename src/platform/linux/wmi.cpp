@@ -1,6 +1,7 @@
 // The Linux WMI provider's interfaces: a locator, the "ROOT\CIMV2" services, an enumerator
 // per query and an object per result, each a handle in a table that Release empties.
 #include "platform/linux/wmi.h"
+#include "platform/linux/backend.h"
 
 #include "platform/linux/ascii_case.h"
 #include "platform/linux/failure_detail.h"
@@ -143,7 +144,7 @@ std::size_t LinuxWmiProvider::OpenHandles() const {
   return m_nodes.size();
 }
 
-Wmi& LinuxWmi() {
+Wmi& WmiArea() {
   static LinuxWmiProvider provider(MachineWmiSources());
   return provider;
 }

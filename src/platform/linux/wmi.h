@@ -43,7 +43,4 @@ class LinuxWmiProvider : public Wmi {
   Handle m_lastHandle = 0;
 };
 
-// The provider of this machine.
-Wmi& LinuxWmi();
-
 }  // namespace vornel::platform::linux_backend
