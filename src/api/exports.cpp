@@ -1,9 +1,12 @@
 // The exported functions: each builds one collector, asks it for one text, applies the
 // placeholder where the fact has one, and copies the text out by the transfer rule. No
-// exception leaves an export: a call that cannot finish answers an empty text.
+// exception leaves an export: a call that cannot finish (memory ran out) answers as if its
+// probe had found nothing, still by the transfer rule, so the host's buffer is cleared and
+// terminated as for any answer. That answer is a constant, copied without allocating.
 #include "vornel/vornel.h"
 
 #include <string>
+#include <string_view>
 
 #include "api/transfer.h"
 #include "collector/hardware_collector.h"
@@ -15,22 +18,34 @@ namespace {
 
 enum class Placeholder { No, Yes };
 
+// What a fact answers when its probe found nothing: the placeholder where it has one.
+constexpr std::string_view NothingFound(Placeholder placeholder) {
+  return placeholder == Placeholder::Yes ? std::string_view(LimitsOfAuthority) : std::string_view();
+}
+
 template <typename Gather>
 std::int32_t AnswerText(char* buffer, std::int32_t size, Placeholder placeholder, Gather gather) noexcept {
   try {
     CHardwareCollector collector;
     std::string text;
     gather(collector, text);
-    if (placeholder == Placeholder::Yes && text.empty()) text = LimitsOfAuthority;
+    if (text.empty()) return TransferResult(NothingFound(placeholder), buffer, size);
     return TransferResult(text, buffer, size);
   } catch (...) {
-    return 0;
+    return TransferResult(NothingFound(placeholder), buffer, size);
   }
+}
+
+// The triple as it stands when nothing was found: an empty summary, the disk and MAC texts
+// marked missing.
+HardwareTextLengths AnswerNothingFound(char* summary, char* hdd, char* mac) noexcept {
+  return TransferHardwareTexts(std::string_view(), LimitsOfAuthority, LimitsOfAuthority, summary, hdd, mac);
 }
 
 }  // namespace
 }  // namespace vornel
 
+using vornel::AnswerNothingFound;
 using vornel::AnswerText;
 using vornel::CHardwareCollector;
 using vornel::Placeholder;
@@ -104,7 +119,7 @@ HardwareTextLengths VORNEL_CALL DLL_VN_GetHardware(char* summary, char* hdd, cha
     collector.BuildHardwareTriple(summaryText, hddText, macText);
     return vornel::TransferHardwareTexts(summaryText, hddText, macText, summary, hdd, mac);
   } catch (...) {
-    return HardwareTextLengths{0, 0, 0};
+    return AnswerNothingFound(summary, hdd, mac);
   }
 }
 

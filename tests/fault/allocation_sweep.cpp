@@ -8,7 +8,10 @@
 // machine and snapshot:
 //   - the calls run with allocation K failing: none may crash or write past its buffer, each
 //     answers a text it can give (its usual answer, an empty text, the placeholder, or a
-//     shorter list; never bytes that are not a whole answer), and nothing stays acquired;
+//     shorter list; never bytes that are not a whole answer), each leaves its buffer as the
+//     transfer rule says (a text export clears the whole buffer, so the text is terminated;
+//     DLL_VN_GetHardware writes nothing past the lengths it returns), and nothing stays
+//     acquired;
 //   - the export runs again without a fault and answers exactly as in the first run, so a
 //     failure leaves nothing behind in the process that changes a later answer.
 // Prints one line an export and the number of allocations failed; exit 1 on any problem.
@@ -67,7 +70,10 @@ constexpr int kCallsPerRun = 2;
 struct Answer {
   std::vector<std::string> texts;  // one a buffer
   bool guardsIntact = true;
-  bool operator==(const Answer& other) const { return texts == other.texts && guardsIntact == other.guardsIntact; }
+  bool transferRuleKept = true;
+  bool operator==(const Answer& other) const {
+    return texts == other.texts && guardsIntact == other.guardsIntact && transferRuleKept == other.transferRuleKept;
+  }
 };
 
 // One buffer of `size` bytes of 0xCC and a guard; the text is what the length says was written.
@@ -77,9 +83,21 @@ struct Buffer {
     if (length < 0) return "<negative length>";
     return std::string(bytes.data(), static_cast<std::size_t>(length < size ? length : size));
   }
-  bool Intact() const {
-    for (std::size_t i = static_cast<std::size_t>(size); i < bytes.size(); ++i) {
-      if (bytes[i] != static_cast<char>(0xCC)) return false;
+  bool Intact() const { return All(static_cast<std::size_t>(size), bytes.size(), static_cast<char>(0xCC)); }
+  // The transfer rule of a text export given a buffer larger than nothing: every byte after
+  // the text, up to the size, is zero (so a text shorter than the buffer is terminated).
+  bool ClearedAfter(std::int32_t length) const {
+    if (length < 0) return false;
+    return All(static_cast<std::size_t>(length < size ? length : size), static_cast<std::size_t>(size), 0);
+  }
+  // The rule of DLL_VN_GetHardware: nothing written after the bytes its length counts.
+  bool UntouchedAfter(std::int32_t length) const {
+    if (length < 0 || length > size) return false;
+    return All(static_cast<std::size_t>(length), static_cast<std::size_t>(size), static_cast<char>(0xCC));
+  }
+  bool All(std::size_t from, std::size_t to, char value) const {
+    for (std::size_t i = from; i < to; ++i) {
+      if (bytes[i] != value) return false;
     }
     return true;
   }
@@ -99,6 +117,8 @@ Answer RunOnce(const Call& call) {
     answer.texts = {buffers[0].Text(lengths.summaryLength), buffers[1].Text(lengths.hddLength),
                     buffers[2].Text(lengths.macLength)};
     for (const Buffer& b : buffers) answer.guardsIntact = answer.guardsIntact && b.Intact();
+    answer.transferRuleKept = buffers[0].UntouchedAfter(lengths.summaryLength) &&
+                              buffers[1].UntouchedAfter(lengths.hddLength) && buffers[2].UntouchedAfter(lengths.macLength);
     return answer;
   }
   Buffer buffer(call.size);
@@ -108,6 +128,7 @@ Answer RunOnce(const Call& call) {
   g_counting = false;
   answer.texts = {buffer.Text(length)};
   answer.guardsIntact = buffer.Intact();
+  answer.transferRuleKept = call.size <= 0 || buffer.ClearedAfter(length);
   return answer;
 }
 
@@ -221,6 +242,9 @@ std::uint64_t Sweep(const vornel::sim::Machine& machine, const Call& call, std::
     if (!balance.Zero()) problems.push_back(where + "the balance is not zero");
     for (std::size_t c = 0; c < faulted.size(); ++c) {
       if (!faulted[c].guardsIntact) problems.push_back(where + "a guard byte changed");
+      if (!faulted[c].transferRuleKept) {
+        problems.push_back(where + "call " + std::to_string(c + 1) + " left its buffer against the transfer rule");
+      }
       for (std::size_t t = 0; t < faulted[c].texts.size(); ++t) {
         const std::string& text = faulted[c].texts[t];
         const std::string& expected = usual[c].texts[t];
