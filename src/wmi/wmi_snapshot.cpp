@@ -41,7 +41,7 @@ struct ForgetConnectionUnlessFinished {
 
 std::array<std::string, kWmiSlotCount> CutToSlots(const WmiCollectedValues& values) {
   std::array<std::string, kWmiSlotCount> slots;
-  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = values[i].substr(0, kWmiSlotTextLimits[i]);
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = CutToSlot(i, values[i]);
   return slots;
 }
 
@@ -60,6 +60,19 @@ bool EnsureLoaded() {
 }
 
 }  // namespace
+
+std::string CutToSlot(std::size_t slot, const std::string& value) {
+  constexpr std::size_t kMacListSlot = 1;
+  static_assert((1u << kMacListSlot) == WMI_MAC_LIST, "the MAC list's slot");
+  const std::size_t limit = kWmiSlotTextLimits[slot];
+  if (value.size() <= limit) return value;
+  if (slot == kMacListSlot) {
+    // The entries before the last separator at or below the limit fit whole.
+    const std::size_t separator = value.rfind(';', limit);
+    if (separator != std::string::npos && separator > 0) return value.substr(0, separator);
+  }
+  return value.substr(0, limit);
+}
 
 WmiSnapshot& TheWmiSnapshot() {
   static WmiSnapshot snapshot;

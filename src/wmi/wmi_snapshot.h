@@ -16,6 +16,11 @@ namespace vornel {
 constexpr std::array<std::size_t, kWmiSlotCount> kWmiSlotTextLimits = {51, 259, 51, 51, 51, 51,
                                                                         51, 51, 259, 51, 259};
 
+// A collected value as its slot keeps it: whole when it fits, else cut to the slot. The MAC
+// list ("MAC;MAC;...") is cut after its last whole entry that fits, never inside an address;
+// only a first entry longer than the slot is cut there.
+std::string CutToSlot(std::size_t slot, const std::string& value);
+
 struct WmiSnapshot {
   // Set once, with release order, after a finished load has written the slots; never cleared.
   std::atomic<bool> loaded{false};

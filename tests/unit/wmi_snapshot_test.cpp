@@ -248,6 +248,33 @@ TEST(WmiSnapshotTest, LongValuesAreCutToTheirSlots) {
   EXPECT_EQ(values[4], std::string(259, 'x'));
 }
 
+// The MAC list is cut after its last whole entry that fits; other slots at their limit.
+TEST(WmiSnapshotTest, MacListIsCutBetweenEntries) {
+  const std::string mac = "00:1A:2B:3C:4D:5E";  // 17 bytes, 18 with its separator
+  std::string fourteen = mac, fifteen;
+  for (int i = 1; i < 14; ++i) fourteen += ";" + mac;
+  fifteen = fourteen + ";" + mac;
+  struct Case {
+    const char* name;
+    std::size_t slot;
+    std::string value;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"fourteen entries fit (251 bytes)", 1, fourteen, fourteen},
+      {"the fifteenth would end at 269: cut before its separator", 1, fifteen, fourteen},
+      {"a separator just past the limit: the entry before it ends at the limit", 1,
+       std::string(259, 'a') + ";" + mac, std::string(259, 'a')},
+      {"one entry longer than the slot: cut at the limit", 1, std::string(300, 'a') + ";" + mac,
+       std::string(259, 'a')},
+      {"another slot of 259 is cut at its limit, separators or not", 8, fifteen, fifteen.substr(0, 259)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CutToSlot(c.slot, c.value), c.kept);
+  }
+}
+
 // A load that breaks off in the middle of the catalogue (the simulated machine throws from
 // inside a property read, as a fault deep in a platform call would). Running out of memory
 // counts as a finished load with every value empty; any other error leaves the snapshot
