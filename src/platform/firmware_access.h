@@ -18,6 +18,7 @@ struct SectionResult {
 
 struct ViewResult {
   NtStatus status = kStatusAccessDenied;
+  std::uint64_t base = 0;          // where the view was mapped in this process
   std::vector<std::uint8_t> view;  // the mapped bytes, from the aligned offset on
 };
 
@@ -30,7 +31,10 @@ class FirmwareAccess {
   // "\\Device\\PhysicalMemory" with SECTION_MAP_READ.
   virtual SectionResult ZwOpenSection(const std::string& name, std::uint32_t access) = 0;
   virtual ViewResult ZwMapViewOfSection(Handle section, std::uint64_t offset, std::uint32_t viewSize) = 0;
-  virtual NtStatus ZwUnmapViewOfSection(std::uint64_t offset) = 0;
+  // Unmaps the view holding `address`, its base or any address inside it, as the Windows call
+  // does: each mapping has a base of its own, so views of the same offset mapped by several
+  // threads at once are told apart. Fails (STATUS_NOT_MAPPED_VIEW) for an address in no view.
+  virtual NtStatus ZwUnmapViewOfSection(std::uint64_t address) = 0;
   virtual void CloseSection(Handle section) = 0;
 
   // Windows 9x only: one port access of 1, 2 or 4 bytes.

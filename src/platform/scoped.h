@@ -71,11 +71,12 @@ using ScopedLibrary = scoped_detail::ScopedHandle<scoped_detail::LibraryReleaser
 // An open physical-memory section (ZwOpenSection), closed with its handle.
 using ScopedSection = scoped_detail::ScopedHandle<scoped_detail::SectionReleaser>;
 
-// A mapped view of a section (ZwMapViewOfSection), unmapped at the base it was mapped at.
+// A mapped view of a section (ZwMapViewOfSection), unmapped by an address inside it (its base
+// or where the copy began), never by the physical offset it shows.
 class ScopedSectionView {
  public:
   ScopedSectionView() = default;
-  explicit ScopedSectionView(std::uint64_t base) : m_base(base), m_mapped(true) {}
+  explicit ScopedSectionView(std::uint64_t address) : m_base(address), m_mapped(true) {}
   ~ScopedSectionView() { Reset(); }
   ScopedSectionView(const ScopedSectionView&) = delete;
   ScopedSectionView& operator=(const ScopedSectionView&) = delete;

@@ -79,7 +79,7 @@ int CHardwareCollector::ReadPhysicalMemoryNt(std::uint32_t address, std::uint32_
     if (viewSize > 0xFFFFFFFFu) return 0;
     const platform::ViewResult view = p.firmware.ZwMapViewOfSection(section.Get(), offset, static_cast<std::uint32_t>(viewSize));
     if (view.status < 0) return 0;
-    ScopedSectionView mapped(address);
+    ScopedSectionView mapped(view.base + inPage);  // where the copy begins, inside this view
 
     // The view's bytes as the backend handed them: only what it holds is copied.
     const std::size_t available = view.view.size() > inPage ? view.view.size() - inPage : 0;

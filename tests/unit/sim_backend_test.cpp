@@ -496,8 +496,16 @@ TEST(SimFirmwareTest, PhysicalMemorySection) {
   ASSERT_EQ(0xFFFFu, view.view.size());
   EXPECT_EQ("Award", std::string(view.view.begin() + 0xE000, view.view.begin() + 0xE005));
   EXPECT_EQ(1, sim::CountOpenResources().mappedViews);
-  EXPECT_EQ(platform::kStatusSuccess, fw.ZwUnmapViewOfSection(0xF0000));
-  EXPECT_NE(platform::kStatusSuccess, fw.ZwUnmapViewOfSection(0xF0000));  // unmapped once
+  // A second view of the same offset has a base of its own; each is unmapped by an address
+  // inside it, once, and the physical offset names neither.
+  const platform::ViewResult second = fw.ZwMapViewOfSection(section.section, 0xF0000, 0xFFFF);
+  ASSERT_EQ(platform::kStatusSuccess, second.status);
+  EXPECT_NE(view.base, second.base);
+  EXPECT_NE(platform::kStatusSuccess, fw.ZwUnmapViewOfSection(0xF0000));
+  EXPECT_EQ(platform::kStatusSuccess, fw.ZwUnmapViewOfSection(second.base + 0xFFFE));
+  EXPECT_EQ(platform::kStatusSuccess, fw.ZwUnmapViewOfSection(view.base));
+  EXPECT_NE(platform::kStatusSuccess, fw.ZwUnmapViewOfSection(view.base));  // unmapped once
+  EXPECT_EQ(0, sim::CountOpenResources().mappedViews);
   fw.CloseSection(section.section);
   EXPECT_EQ(0, sim::CountOpenResources().sections);
 }

@@ -1,7 +1,8 @@
 // The physical-memory section on Linux: /dev/mem opened read-only, a view read with pread at
-// the page-aligned offset; for a user who may not open it, the firmware area root recorded in
-// the firmware-facts file, when that file can be used. The kernel's refusal becomes the status
-// Windows gives: a missing device is "name not found", anything else "access denied".
+// the page-aligned offset and given a base of its own to be unmapped by; for a user who may
+// not open it, the firmware area root recorded in the firmware-facts file, when that file can
+// be used. The kernel's refusal becomes the status Windows gives: a missing device is "name
+// not found", anything else "access denied".
 #include "platform/linux/firmware_access.h"
 #include "platform/linux/backend.h"
 
@@ -83,15 +84,17 @@ ViewResult LinuxFirmwareAccess::ZwMapViewOfSection(Handle section, std::uint64_t
     return result;
   }
   result.status = kStatusSuccess;
+  result.base = m_nextBase;
   result.view = std::move(bytes);
-  m_views.emplace_back(offset, viewSize);
+  m_views.emplace_back(result.base, viewSize);
+  m_nextBase += kLargestView;
   return result;
 }
 
-NtStatus LinuxFirmwareAccess::ZwUnmapViewOfSection(std::uint64_t offset) {
+NtStatus LinuxFirmwareAccess::ZwUnmapViewOfSection(std::uint64_t address) {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (auto view = m_views.begin(); view != m_views.end(); ++view) {
-    if (offset >= view->first && offset < view->first + view->second) {
+    if (address >= view->first && address < view->first + view->second) {
       m_views.erase(view);
       return kStatusSuccess;
     }

@@ -17,7 +17,7 @@ class LinuxFirmwareAccess : public FirmwareAccess {
  public:
   SectionResult ZwOpenSection(const std::string& name, std::uint32_t access) override;
   ViewResult ZwMapViewOfSection(Handle section, std::uint64_t offset, std::uint32_t viewSize) override;
-  NtStatus ZwUnmapViewOfSection(std::uint64_t offset) override;
+  NtStatus ZwUnmapViewOfSection(std::uint64_t address) override;
   void CloseSection(Handle section) override;
 
   std::uint32_t PortIn(std::uint16_t, int) override { return 0; }
@@ -29,8 +29,9 @@ class LinuxFirmwareAccess : public FirmwareAccess {
  private:
   std::mutex m_mutex;
   std::map<Handle, UniqueFd> m_sections;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> m_views;  // offset, size
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> m_views;  // base, size
   Handle m_next = 0x2000;
+  std::uint64_t m_nextBase = 0x10000000;  // views are read, not mapped: each gets a base of its own
 };
 
 }  // namespace vornel::platform::linux_backend

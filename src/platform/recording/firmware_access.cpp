@@ -32,11 +32,11 @@ class RecordingFirmware : public FirmwareAccess {
     return result;
   }
 
-  NtStatus ZwUnmapViewOfSection(std::uint64_t offset) override {
-    const NtStatus status = m_inner.ZwUnmapViewOfSection(offset);
+  NtStatus ZwUnmapViewOfSection(std::uint64_t address) override {
+    const NtStatus status = m_inner.ZwUnmapViewOfSection(address);
     RecordRelease([&] {
       Event event("ZwUnmapViewOfSection");
-      event.Hex("offset", static_cast<std::int64_t>(offset)).Hex("status", Unsigned(status));
+      event.Hex("address", static_cast<std::int64_t>(address)).Hex("status", Unsigned(status));
       return event;
     });
     return status;

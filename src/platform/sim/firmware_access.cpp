@@ -82,9 +82,13 @@ class SimFirmware : public platform::FirmwareAccess {
       result.status = kStatusMappedAlignment;
     } else {
       result.status = platform::kStatusSuccess;
+      result.base = s.nextViewBase;
       result.view.resize(viewSize);
       for (std::uint32_t i = 0; i < viewSize; ++i) result.view[i] = PhysicalByte(s.machine, offset + i);
-      s.views.emplace_back(offset, viewSize);
+      s.views.push_back({result.base, offset, viewSize});
+      // The next view lies after this one, on an allocation boundary (64 KiB) as Windows
+      // places views.
+      s.nextViewBase += (static_cast<std::uint64_t>(viewSize) + 0xFFFF) & ~std::uint64_t{0xFFFF};
     }
     TraceLine line("ZwMapViewOfSection");
     line.Number("offset", static_cast<std::int64_t>(offset)).Number("viewSize", viewSize).Number("status", result.status);
@@ -93,13 +97,17 @@ class SimFirmware : public platform::FirmwareAccess {
     return result;
   }
 
-  NtStatus ZwUnmapViewOfSection(std::uint64_t offset) noexcept override {
+  // Unmaps by an address inside the view; the trace names the physical offset that address
+  // shows (the address itself when it lies in no view).
+  NtStatus ZwUnmapViewOfSection(std::uint64_t address) noexcept override {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.BeginInfallible();
     NtStatus status = kStatusNotMappedView;
+    std::uint64_t shown = address;
     for (auto view = s.views.begin(); view != s.views.end(); ++view) {
-      if (offset >= view->first && offset < view->first + view->second) {
+      if (address >= view->base && address < view->base + view->size) {
+        shown = view->offset + (address - view->base);
         s.views.erase(view);
         status = platform::kStatusSuccess;
         break;
@@ -107,7 +115,7 @@ class SimFirmware : public platform::FirmwareAccess {
     }
     s.Released(Held::View, status == platform::kStatusSuccess);
     TraceLine line("ZwUnmapViewOfSection");
-    line.Number("offset", static_cast<std::int64_t>(offset)).Number("status", status);
+    line.Number("offset", static_cast<std::int64_t>(shown)).Number("status", status);
     s.Emit(line);
     return status;
   }

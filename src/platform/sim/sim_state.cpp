@@ -32,6 +32,7 @@ void State::Reset(Machine model, TraceSink sink) {
   loadCounts.clear();
   ide = IdeState{};
   views.clear();
+  nextViewBase = kFirstViewBase;
   descriptors.clear();
   registryKeys.clear();
   for (const RegistryKeyModel& key : machine.registry) {

@@ -79,7 +79,14 @@ class State {
   std::map<std::pair<platform::Handle, std::string>, platform::Handle> procs;
   std::map<platform::Handle, int> loadCounts;  // LoadLibraryA not yet matched by FreeLibrary
   IdeState ide;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> views;  // mapped physical-memory views
+  struct MappedView {
+    std::uint64_t base;    // where the view lies in the simulated process
+    std::uint64_t offset;  // the physical offset it shows
+    std::uint32_t size;
+  };
+  std::vector<MappedView> views;  // mapped physical-memory views
+  std::uint64_t nextViewBase = kFirstViewBase;
+  static constexpr std::uint64_t kFirstViewBase = 0x00A00000;
   std::map<std::pair<int, std::uint16_t>, std::array<std::uint8_t, 8>> descriptors;  // written, not yet zeroed
 
   void Reset(Machine model, TraceSink sink);

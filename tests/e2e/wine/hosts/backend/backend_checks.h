@@ -28,5 +28,6 @@ void CheckProcessor();
 void CheckLibraries(const Expectations& expected);
 void CheckResources(const Expectations& expected);
 void CheckDevices();
+void CheckSectionViews();
 
 }  // namespace backend_host

@@ -67,5 +67,6 @@ int main(int argc, char** argv) {
   backend_host::CheckLibraries(expected);
   backend_host::CheckResources(expected);
   backend_host::CheckDevices();
+  backend_host::CheckSectionViews();
   return wine_check::Finish("backend");
 }
