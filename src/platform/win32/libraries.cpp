@@ -31,20 +31,36 @@ bool IsFullPath(const std::string& path) {
   return driveRooted || uncRooted;
 }
 
+// SetThreadErrorMode, from Windows 7 on: looked up at run time, so the library still loads on
+// older systems. They have only the process-wide mode, which a library must not change under
+// the host's other threads; there the mode stays as the host set it.
+using SetThreadErrorModeFunction = BOOL(WINAPI*)(DWORD, LPDWORD);
+
+SetThreadErrorModeFunction ThreadErrorModeCall() {
+  static const SetThreadErrorModeFunction call = [] {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return SetThreadErrorModeFunction{};
+    return reinterpret_cast<SetThreadErrorModeFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadErrorMode")));
+  }();
+  return call;
+}
+
 // Keeps a missing or broken library from showing an error box to the host's user while it
 // loads; the thread's previous mode comes back afterwards.
 class QuietLoadErrors {
  public:
-  QuietLoadErrors() {
-    m_changed = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &m_previous) != FALSE;
+  QuietLoadErrors() : m_call(ThreadErrorModeCall()) {
+    m_changed = m_call != nullptr && m_call(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &m_previous) != FALSE;
   }
   ~QuietLoadErrors() {
-    if (m_changed) ::SetThreadErrorMode(m_previous, nullptr);
+    if (m_changed) m_call(m_previous, nullptr);
   }
   QuietLoadErrors(const QuietLoadErrors&) = delete;
   QuietLoadErrors& operator=(const QuietLoadErrors&) = delete;
 
  private:
+  SetThreadErrorModeFunction m_call;
   DWORD m_previous = 0;
   bool m_changed = false;
 };

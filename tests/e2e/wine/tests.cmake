@@ -67,6 +67,10 @@ ini='${VORNEL_WINE_DIR}/hosts/backend/vornel_test.ini'
 add_test(NAME wine_dll_image
   COMMAND sh ${VORNEL_WINE_DIR}/check_dll_image.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:vornel_dll>
           ${VORNEL_WINDOWS_ARCHITECTURE})
+# Every import of the DLL is a function Windows XP exports (the list beside the script).
+add_test(NAME wine_dll_xp_imports
+  COMMAND sh ${VORNEL_WINE_DIR}/check_xp_imports.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:vornel_dll>
+          ${VORNEL_WINE_DIR}/xp_system_exports.txt)
 add_test(NAME wine_end_to_end COMMAND sh ${VORNEL_WINE_DIR}/run_wine_tests.sh ${VORNEL_WINE_OUTPUT}/paths.sh)
 set_tests_properties(wine_end_to_end PROPERTIES TIMEOUT 600 RESOURCE_LOCK vornel_wine_prefix)
 
