@@ -1,6 +1,9 @@
 // Device I/O control of the Windows backend: CreateFileA and DeviceIoControl passed through
 // with the bytes the core built. Input and output share one buffer, as the drivers of the
-// miniport request expect.
+// miniport request expect. The drive requests are all buffered ones (method 0 in their
+// codes): the system copies at most the sizes given between its own buffer and this one, so
+// no driver or device answer can make this code or the core touch memory they do not own,
+// and the drive methods need no processor-fault guard.
 #include <algorithm>
 #include <cstring>
 

@@ -122,6 +122,31 @@ check_vornel_program() {
   fi
 }
 
+# A physical-memory section over a file that this script cuts short while the host holds it:
+# its pages then fault when read, and the library's read must answer 0 rather than crash.
+check_cut_section() {
+  cases=$((cases + 1))
+  file="$stage/backend/cut-section.bin"
+  rm -f "$file" "$file.ready"
+  (cd "$planted" && exec wine "$stage_windows\\backend\\vornel_win32_backend_host.exe" \
+    --cut-section "$stage_windows\\backend\\cut-section.bin" >"$work/cut-section.out" 2>>"$log") &
+  host=$!
+  tries=0
+  while [ ! -e "$file.ready" ] && [ "$tries" -lt 300 ] && kill -0 "$host" 2>/dev/null; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  [ -e "$file.ready" ] && truncate -s 0 "$file"
+  if wait "$host"; then
+    printf 'ok    cut section (%s)\n' "$(tr -d '\r' <"$work/cut-section.out" | tail -n 1 | sed 's/^[^:]*: //')"
+  else
+    failed=$((failed + 1))
+    printf 'FAIL  cut section\n'
+    tr -d '\r' <"$work/cut-section.out" | sed 's/^/      /'
+  fi
+  rm -f "$file" "$file.ready"
+}
+
 mkdir -p "$work"
 trap end_server EXIT
 trap 'exit 130' INT TERM
@@ -135,6 +160,7 @@ run_case backend -- "$stage_windows\\backend\\vornel_win32_backend_host.exe" \
   --label "$volume_label" --serial "$volume_serial" --drives "$drives" \
   --companion "$stage_windows\\backend\\Ostrevi.dll" --answer 'one;two;MAC-BESIDE;DISK-BESIDE;five' \
   --ini "$stage_windows\\backend\\vornel_test.ini"
+check_cut_section
 run_case calling -- "$together\\vornel_wine_host.exe" calling
 run_case transfer -- "$together\\vornel_wine_host.exe" transfer
 run_case 'identity without WMI' "$no_wmi" -- "$together\\vornel_wine_host.exe" identity

@@ -29,5 +29,9 @@ void CheckLibraries(const Expectations& expected);
 void CheckResources(const Expectations& expected);
 void CheckDevices();
 void CheckSectionViews();
+void CheckFaultGuard();
+// Holds a physical-memory section over the file `path` until the test script has cut the
+// file, then reads it; the case's exit code.
+int RunCutSectionCase(const std::string& path);
 
 }  // namespace backend_host

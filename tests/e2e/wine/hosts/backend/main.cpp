@@ -3,6 +3,10 @@
 //
 //   vornel_win32_backend_host --label TEXT --serial HEX --drives C:=3,D:=3,E:=5
 //                             --companion PATH --answer TEXT --ini PATH
+//   vornel_win32_backend_host --cut-section PATH
+//
+// The second form only runs the case of a physical-memory section whose file the script cuts
+// short (fault_checks.cpp).
 //
 // Prints one line per failed check and a summary; exits 1 on any failure.
 #include <cstdio>
@@ -35,6 +39,7 @@ std::vector<backend_host::DriveExpectation> ParseDrives(const std::string& text)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--cut-section") == 0) return backend_host::RunCutSectionCase(argv[2]);
   backend_host::Expectations expected;
   if (argc % 2 != 1) {
     std::fprintf(stderr, "vornel_win32_backend_host: options come in pairs\n");
@@ -68,5 +73,6 @@ int main(int argc, char** argv) {
   backend_host::CheckResources(expected);
   backend_host::CheckDevices();
   backend_host::CheckSectionViews();
+  backend_host::CheckFaultGuard();
   return wine_check::Finish("backend");
 }
