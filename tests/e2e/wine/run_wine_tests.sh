@@ -70,6 +70,8 @@ stage_files() {
   cp "$exports_host" "$companion_beside" "$stage/executable-companion/"
   cp "$dll" "$stage/executable-companion/library/"
   cp "$backend_host" "$companion_beside" "$ini" "$stage/backend/"
+  # The same host under a name of its own, which the prefix reports Windows 98 to.
+  cp "$backend_host" "$stage/backend/vornel_9x_host.exe"
   # A companion that must never be loaded: in the current directory of every case, and on
   # the PATH.
   cp "$companion_planted" "$planted/"
@@ -161,6 +163,9 @@ run_case backend -- "$stage_windows\\backend\\vornel_win32_backend_host.exe" \
   --companion "$stage_windows\\backend\\Ostrevi.dll" --answer 'one;two;MAC-BESIDE;DISK-BESIDE;five' \
   --ini "$stage_windows\\backend\\vornel_test.ini"
 check_cut_section
+# Wine's per-program version setting, as a compatibility layer would report it.
+wine reg add 'HKCU\Software\Wine\AppDefaults\vornel_9x_host.exe' /v Version /d win98 /f >>"$log" 2>&1
+run_case 'reported Windows 9x' "$no_wmi" -- "$stage_windows\\backend\\vornel_9x_host.exe" --reported-9x
 run_case calling -- "$together\\vornel_wine_host.exe" calling
 run_case transfer -- "$together\\vornel_wine_host.exe" transfer
 run_case 'identity without WMI' "$no_wmi" -- "$together\\vornel_wine_host.exe" identity

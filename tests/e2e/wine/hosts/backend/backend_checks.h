@@ -33,5 +33,7 @@ void CheckFaultGuard();
 // Holds a physical-memory section over the file `path` until the test script has cut the
 // file, then reads it; the case's exit code.
 int RunCutSectionCase(const std::string& path);
+// Runs the Windows 9x methods in a host the system reports Windows 9x to; the exit code.
+int RunReportedWindows9xCase();
 
 }  // namespace backend_host

@@ -6,7 +6,10 @@
 // memory, holding the firmware bytes, is read whole; and the same section over a file that
 // the test script cuts short while the host holds it (its pages then fault when read, which
 // Windows itself would not let this host do to a mapped file) makes the view fail and the
-// physical-memory read answer 0.
+// physical-memory read answer 0. And a host that the system tells it runs on Windows 98 (a
+// compatibility setting, here Wine's per-program version) takes the Windows 9x methods on an
+// NT system, whose descriptor tables user code cannot reach: they fault, and the methods
+// answer 0 with their defaults.
 #include <windows.h>
 #include <winternl.h>
 
@@ -194,6 +197,24 @@ int RunCutSectionCase(const std::string& path) {
   }
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
   return wine_check::Finish("cut section");
+}
+
+int RunReportedWindows9xCase() {
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  const bool reported = ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+  if (wine_check::Expect(reported, "the system reports Windows 9x to this host")) {
+    vornel::CHardwareCollector collector;
+    wine_check::Expect(!collector.NtPlatform(), "the collector takes the Windows 9x methods");
+    std::vector<std::uint8_t> area(0xFFFF + 1, 0);
+    wine_check::ExpectEqual(collector.ReadPhysicalMemory(0xF0000, 0xFFFF, area.data()), 0,
+                            "the physical-memory read through a data segment answers 0");
+    wine_check::ExpectEqual(collector.IdentifyDrivePorts(), 0, "IDENTIFY through the IDE ports answers 0");
+    std::string serial;
+    wine_check::ExpectEqual(collector.ReadBiosSerial(serial), 0, "the BIOS serial's firmware read fails");
+    wine_check::ExpectEqual(serial, std::string(30, '0'), "the BIOS serial is the default of thirty zeros");
+  }
+  return wine_check::Finish("reported Windows 9x");
 }
 
 }  // namespace backend_host

@@ -4,9 +4,10 @@
 //   vornel_win32_backend_host --label TEXT --serial HEX --drives C:=3,D:=3,E:=5
 //                             --companion PATH --answer TEXT --ini PATH
 //   vornel_win32_backend_host --cut-section PATH
+//   vornel_win32_backend_host --reported-9x
 //
-// The second form only runs the case of a physical-memory section whose file the script cuts
-// short (fault_checks.cpp).
+// The other forms only run one case of fault_checks.cpp: a physical-memory section whose file
+// the script cuts short, and the Windows 9x methods in a host told it runs on Windows 98.
 //
 // Prints one line per failed check and a summary; exits 1 on any failure.
 #include <cstdio>
@@ -40,6 +41,7 @@ std::vector<backend_host::DriveExpectation> ParseDrives(const std::string& text)
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--cut-section") == 0) return backend_host::RunCutSectionCase(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--reported-9x") == 0) return backend_host::RunReportedWindows9xCase();
   backend_host::Expectations expected;
   if (argc % 2 != 1) {
     std::fprintf(stderr, "vornel_win32_backend_host: options come in pairs\n");
