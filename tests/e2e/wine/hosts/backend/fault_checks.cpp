@@ -207,6 +207,8 @@ int RunReportedWindows9xCase() {
     vornel::CHardwareCollector collector;
     wine_check::Expect(!collector.NtPlatform(), "the collector takes the Windows 9x methods");
     std::vector<std::uint8_t> area(0xFFFF + 1, 0);
+    // The backend sees through the reported version (the native RtlGetVersion says NT) and
+    // never touches the descriptor tables: every 9x operation fails, and the methods answer 0.
     wine_check::ExpectEqual(collector.ReadPhysicalMemory(0xF0000, 0xFFFF, area.data()), 0,
                             "the physical-memory read through a data segment answers 0");
     wine_check::ExpectEqual(collector.IdentifyDrivePorts(), 0, "IDENTIFY through the IDE ports answers 0");
