@@ -32,7 +32,7 @@ class Win32ComCalls final : public Com {
 
 }  // namespace
 
-Com& Win32Com() {
+Com& ComArea() {
   static Win32ComCalls com;
   return com;
 }

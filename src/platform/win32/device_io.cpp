@@ -50,7 +50,7 @@ class Win32DeviceIoControl final : public DeviceIo {
 
 }  // namespace
 
-DeviceIo& Win32DeviceIo() {
+DeviceIo& DeviceIoArea() {
   static Win32DeviceIoControl deviceIo;
   return deviceIo;
 }

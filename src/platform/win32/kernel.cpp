@@ -141,7 +141,7 @@ class Win32KernelServices final : public KernelServices {
 
 }  // namespace
 
-KernelServices& Win32Kernel() {
+KernelServices& KernelArea() {
   static Win32KernelServices kernel;
   return kernel;
 }

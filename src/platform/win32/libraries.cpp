@@ -162,7 +162,7 @@ class Win32DynamicLibraries final : public DynamicLibraries {
 
 }  // namespace
 
-DynamicLibraries& Win32Libraries() {
+DynamicLibraries& LibrariesArea() {
   // Never destroyed: nothing may free libraries from inside the loader's unload notification.
   static Win32DynamicLibraries* const libraries = new Win32DynamicLibraries;
   return *libraries;

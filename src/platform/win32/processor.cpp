@@ -13,7 +13,7 @@ class Win32Cpuid final : public Processor {
 
 }  // namespace
 
-Processor& Win32Processor() {
+Processor& ProcessorArea() {
   static Win32Cpuid processor;
   return processor;
 }

@@ -77,7 +77,7 @@ class Win32RegistryReads final : public Registry {
 
 }  // namespace
 
-Registry& Win32Registry() {
+Registry& RegistryArea() {
   // Never destroyed: nothing may close keys from inside the loader's unload notification.
   static Win32RegistryReads* const registry = new Win32RegistryReads;
   return *registry;

@@ -28,7 +28,7 @@ class Win32HostResources final : public HostResources {
 
 }  // namespace
 
-HostResources& Win32Resources() {
+HostResources& ResourcesArea() {
   static Win32HostResources resources;
   return resources;
 }

@@ -46,7 +46,7 @@ class SocketCalls final : public Sockets {
 
 }  // namespace
 
-Sockets& Win32Sockets() {
+Sockets& SocketsArea() {
   static SocketCalls sockets;
   return sockets;
 }

@@ -1,7 +1,7 @@
 // WMI through COM on Windows: the locator, the namespace services, query enumerators and
 // result objects, each handed to the core as its interface pointer. Wide strings, variants
 // and safe arrays stay in this file; the core sees texts in the system ANSI code page.
-#include "platform/win32/wmi.h"
+#include "platform/win32/backend.h"
 
 #include "platform/win32/windows_api.h"
 
@@ -97,7 +97,7 @@ class Win32WmiCalls : public Wmi {
 
 }  // namespace
 
-Wmi& Win32Wmi() {
+Wmi& WmiArea() {
   static Win32WmiCalls wmi;
   return wmi;
 }
