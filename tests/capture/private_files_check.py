@@ -149,9 +149,9 @@ def key_created(args):
     check(status == 0, "vornel-sim refuses the key file vornel created: %s" % err.strip())
 
 
-def output_cases(args):
+def output_cases(args, command=("capture",), whole=lambda path: json.load(open(path, encoding="latin-1"))):
     """-o over a planted symbolic link, over an existing file, and new, under a loose umask."""
-    folder = os.path.join(args.work, "out")
+    folder = os.path.join(args.work, "out-" + command[0].lstrip("-"))
     os.makedirs(folder)
     victim = os.path.join(folder, "victim")
     write(victim, b"not to be written\n", 0o644)
@@ -163,26 +163,33 @@ def output_cases(args):
     old = os.umask(0)
     try:
         for path in (planted, existing, fresh):
-            status, _, err = run([args.vornel, "capture", "-o", path])
-            check(status == 0, "vornel capture -o %s: exit %s (%s)" % (os.path.basename(path), status, err.strip()))
+            status, _, err = run([args.vornel] + list(command) + ["-o", path])
+            check(status == 0, "vornel %s -o %s: exit %s (%s)" % (" ".join(command), os.path.basename(path), status,
+                                                                 err.strip()))
             info = os.lstat(path)
             check(stat.S_ISREG(info.st_mode), "%s is not a regular file after the capture" % os.path.basename(path))
             check(stat.S_IMODE(info.st_mode) == 0o600, "%s has mode %o, not 0600" % (os.path.basename(path),
                                                                                  stat.S_IMODE(info.st_mode)))
             try:
-                json.load(open(path, encoding="latin-1"))
+                whole(path)
             except ValueError as e:
-                check(False, "%s is not a whole machine file: %s" % (os.path.basename(path), e))
+                check(False, "%s is not a whole output: %s" % (os.path.basename(path), e))
     finally:
         os.umask(old)
-    check(open(victim, "rb").read() == b"not to be written\n", "the capture wrote through the planted link")
+    check(open(victim, "rb").read() == b"not to be written\n", "%s wrote through the planted link" % command[0])
     check(sorted(os.listdir(folder)) == ["existing.json", "fresh.json", "planted.json", "victim"],
           "the capture left other files in the folder: %s" % sorted(os.listdir(folder)))
     # A folder that cannot be written: an error, and the old file stays.
-    locked = os.path.join(args.work, "locked")
+    locked = os.path.join(args.work, "locked-" + command[0].lstrip("-"))
     os.makedirs(locked)
-    status, _, err = run([args.vornel, "capture", "-o", os.path.join(locked, "missing-folder", "x.json")])
-    check(status == 1 and "x.json" in err, "vornel capture into a missing folder: exit %s (%s)" % (status, err.strip()))
+    status, _, err = run([args.vornel] + list(command) + ["-o", os.path.join(locked, "missing-folder", "x.json")])
+    check(status == 1 and "x.json" in err, "vornel %s into a missing folder: exit %s (%s)" % (
+        command[0], status, err.strip()))
+
+
+def explanation(path):
+    if not open(path, "rb").read().strip():
+        raise ValueError("empty")
 
 
 def main():
@@ -197,6 +204,9 @@ def main():
     key_cases(args)
     key_created(args)
     output_cases(args)
+    # The explanation and the table hold the same identifiers in clear, and are written alike.
+    output_cases(args, ("explain",), whole=explanation)
+    output_cases(args, ("--json",), whole=lambda path: json.load(open(path, encoding="utf-8")))
     for failure in failures:
         print("FAIL: " + failure)
     if failures:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "random_key.h"
 #include "inspect/facts.h"
 
 namespace vornel_tool {
@@ -103,19 +104,26 @@ bool Option::Value(std::string& value) {
 
 int WriteResult(const std::string& text, const std::string& path) {
   const bool toStdout = path.empty() || path == "-";
-  std::FILE* file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "vornel: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
+  if (!toStdout) {
+    // A file is put in place whole, readable by its owner only (the facts are identifiers),
+    // replacing whatever was at the path, a planted symbolic link included, never writing
+    // through it.
+    std::string error;
+    if (!ReplacePrivateFile(path, text, error)) {
+      std::fprintf(stderr, "vornel: cannot open %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
   }
+  std::FILE* file = stdout;
   errno = 0;
   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   int error = errno;
-  const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
-  if (written && !closed) error = errno;
-  written = written && closed && !(toStdout && std::ferror(file));
+  const bool flushed = std::fflush(file) == 0;
+  if (written && !flushed) error = errno;
+  written = written && flushed && !std::ferror(file);
   if (!written) {
-    std::fprintf(stderr, "vornel: write error on %s: %s\n", toStdout ? "standard output" : path.c_str(),
+    std::fprintf(stderr, "vornel: write error on standard output: %s\n",
                  error != 0 ? std::strerror(error) : "the output was cut short");
     return 1;
   }
