@@ -49,9 +49,16 @@ if [ -s /lab/modules.first ]; then
 fi
 load_modules /lab/modules.order
 
-# Waits up to 30 s for the counts the machine expects, so no step runs before the devices.
+# Waits up to 30 s for the counts the machine expects (LINKS: its own links, the radio's
+# aside), so no step runs before the devices. The simulated radio (wlan0, wlan1 and hwsim0)
+# comes last, once the other links are there, so the interface indexes are the same at every
+# boot.
+RADIO_LINKS=3
 wait_for 300 devices_at_least "${DISKS:-0}" "${LINKS:-0}" ||
   say "error devices missing: disks $(count_disks) links $(count_links)"
+load_modules /lab/modules.last
+wait_for 300 devices_at_least "${DISKS:-0}" $(( ${LINKS:-0} + RADIO_LINKS )) ||
+  say "error radio links missing: links $(count_links)"
 
 # The firmware-facts file root writes at boot, as the Debian package's unit does, so that every
 # user's library answers what root's does (FACTS_FILE=no: a machine that shows the answers

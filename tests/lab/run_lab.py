@@ -36,6 +36,8 @@ MODULES = ["ahci", "ata_piix", "sd_mod", "nvme", "virtio_blk", "virtio_net", "vi
 # The dummy driver makes one interface when loaded unless told otherwise; machines that want
 # one make it themselves.
 PARAMETERS = {"dummy": ["numdummies=0"]}
+# Loaded after the other devices are there; the radio makes RADIO_LINKS links (init.sh).
+LAST_MODULES = {"mac80211_hwsim"}
 ZEROS = "0" * 30
 PLACEHOLDER = "LimitsOfAuthority"
 
@@ -177,12 +179,17 @@ def build_base(build, cache, modules_dir):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy(os.path.realpath(shared), target)
 
+    # The simulated radio's module is loaded last, once every other link is there (init.sh), so
+    # its links always take the last interface indexes: USB links appear a moment after their
+    # modules load, and the kernel hands indexes out in the order links appear.
     order = module_order(modules_dir, MODULES)
-    with open(os.path.join(stage, "lab", "modules.order"), "w") as out:
+    with open(os.path.join(stage, "lab", "modules.order"), "w") as out, \
+            open(os.path.join(stage, "lab", "modules.last"), "w") as last:
         for path in order:
             shutil.copy(os.path.join(modules_dir, path), os.path.join(stage, "lab", "modules", os.path.basename(path)))
             name = os.path.basename(path).split(".ko")[0].replace("-", "_")
-            out.write(" ".join([os.path.basename(path)] + PARAMETERS.get(name, [])) + "\n")
+            (last if name in LAST_MODULES else out).write(
+                " ".join([os.path.basename(path)] + PARAMETERS.get(name, [])) + "\n")
     archive = os.path.join(cache, "base.cpio")
     pack(stage, archive)
     return archive
