@@ -25,6 +25,14 @@ target_include_directories(vornel_round_library PRIVATE ${CMAKE_SOURCE_DIR}/incl
 target_link_libraries(vornel_round_library PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(vornel_round_library vornel_shared)
 add_executable(vornel_round_floor ${CMAKE_SOURCE_DIR}/tests/bench/round/floor.c)
+# The native round: the same host program with the core and the Linux backend linked in (its
+# exports found in the program itself) and the snapshot marked empty, so every export takes
+# its native source.
+add_executable(vornel_round_native ${CMAKE_SOURCE_DIR}/tests/bench/round/library.c
+               ${CMAKE_SOURCE_DIR}/tests/bench/round/empty_snapshot.cpp)
+target_include_directories(vornel_round_native PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(vornel_round_native PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vornel_linux_core>" ${CMAKE_DL_LIBS})
+set_target_properties(vornel_round_native PROPERTIES ENABLE_EXPORTS ON)
 # The disk series: the core with the Linux backend over fixture trees of disks.
 add_executable(vornel_disk_scale ${CMAKE_SOURCE_DIR}/tests/bench/round/disk_scale.cpp
                ${CMAKE_SOURCE_DIR}/tests/support/wmi_reset_snapshot.cpp)

@@ -5,15 +5,17 @@
 # the one-shot figures). Prints the table of ratios; asserts nothing about time.
 #   tests/bench/run.sh [BUILD_DIR]          (default build/linux; builds what it needs)
 # The scale series runs in fixture trees and namespaces of its own (disks in a tree of /sys,
-# mounts in a private mount namespace, interfaces in a network namespace with its own sysfs):
+# mounts in a private mount namespace, interfaces in a network namespace with its own sysfs,
+# own TCP connections on the loopback of a network namespace with a private /etc/hosts):
 # the namespaces need root, or a user who may make them, and are skipped otherwise. VORNEL_BENCH_CORE picks the core (default 1).
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build/linux}
-ninja -C "$build" vornel_shared vornel_round_library vornel_round_floor vornel_disk_scale >/dev/null
+ninja -C "$build" vornel_shared vornel_round_library vornel_round_native vornel_round_floor vornel_disk_scale >/dev/null
 library_file=$(realpath "$build/libvornel.so")
 library_program=$(realpath "$build/vornel_round_library")
 floor_program=$(realpath "$build/vornel_round_floor")
+native_program=$(realpath "$build/vornel_round_native")
 core=${VORNEL_BENCH_CORE:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,6 +55,18 @@ licence=$(fresh licence library licence)
 row "licence check: dlopen + first GetMachineCode" "$licence" "$(fresh licence floor licence)" "floor: whole snapshot"
 row "licence check against the one fact" "$licence" "$(fresh licence-fact floor licence-fact)" "floor: its one fact"
 row "snapshot load (first GetCPUSerial)" "$(fresh snapshot library snapshot)" "$(fresh snapshot floor snapshot)"
+
+# The native round: the thirteen exports with no snapshot values, each from its native source
+# (the core and the Linux backend linked into the host program, the snapshot marked empty).
+taskset -c "$core" "$native_program" - native-answers > "$work/library.native-answers"
+floor native-answers > "$work/floor.native-answers"
+if ! cmp -s "$work/library.native-answers" "$work/floor.native-answers"; then
+  echo "native answers: the floor differs from the library on this machine:"
+  diff "$work/library.native-answers" "$work/floor.native-answers" | sed 's/^/  /' || true
+fi
+taskset -c "$core" "$native_program" - native > "$work/library.native"
+floor native > "$work/floor.native"
+row "native round (no snapshot values)" "$(value warm-round "$work/library.native")" "$(value warm-round "$work/floor.native")"
 
 # ---- scale series
 
@@ -140,4 +154,35 @@ if namespaces -n -m && command -v ip >/dev/null; then
     "$(awk -v a="$(cat "$work/floor.links1000")" -v b="$(cat "$work/floor.links1")" 'BEGIN { print (a - b) / 999 * 1000 }')"
 else
   echo "| first call with 1000 interfaces | skipped: no network namespace or no ip for this user |"
+fi
+
+if namespaces -n -m && command -v ip >/dev/null; then
+  # Own TCP connections: warm GetLocalIP with 1 and with 500 loopback connections of the
+  # host's own (1001 sockets), in a network namespace with only its loopback (no snapshot
+  # address, no adapter: the path through the process's own connection) and a private
+  # /etc/hosts that names the host, so no name query leaves the machine.
+  for count in 1 500; do
+    for side in library floor; do
+      if [ "$side" = library ]; then set -- "$library_program" "$library_file" tcp "$count"; else set -- "$floor_program" tcp "$count"; fi
+      unshare -n -m --propagation private sh -c '
+        set -e
+        work=$1 core=$2
+        shift 2
+        mount -t sysfs sysfs /sys
+        ip link set lo up
+        printf "127.0.0.1 localhost\n127.0.1.1 %s\n" "$(hostname)" > "$work/hosts"
+        mount --bind "$work/hosts" /etc/hosts
+        taskset -c "$core" "$@"
+      ' sh "$work" "$core" "$@" > "$work/$side.tcp$count"
+    done
+  done
+  if [ "$(value tcp-answer "$work/library.tcp500")" != "$(value tcp-answer "$work/floor.tcp500")" ]; then
+    echo "tcp: the library and the floor answer differently with 500 own connections"
+  fi
+  row "warm GetLocalIP with 500 own TCP connections" "$(value tcp-ip "$work/library.tcp500")" "$(value tcp-ip "$work/floor.tcp500")"
+  row "  per connection, in ns (against 1)" \
+    "$(awk -v a="$(value tcp-ip "$work/library.tcp500")" -v b="$(value tcp-ip "$work/library.tcp1")" 'BEGIN { print (a - b) / 499 * 1000 }')" \
+    "$(awk -v a="$(value tcp-ip "$work/floor.tcp500")" -v b="$(value tcp-ip "$work/floor.tcp1")" 'BEGIN { print (a - b) / 499 * 1000 }')"
+else
+  echo "| warm GetLocalIP with own TCP connections | skipped: no network namespace or no ip for this user |"
 fi

@@ -11,12 +11,26 @@
  *   floor licence          fresh process: the whole snapshot and the machine code
  *   floor licence-fact     fresh process: only the machine code's own fact
  *   floor snapshot         fresh process: the snapshot alone
+ *   floor native           warm round with no snapshot values: every answer from its native
+ *                          source (the kernel's link and address lists, the first disk, CPUID)
+ *   floor native-answers   the thirteen answers of that round
+ *   floor tcp N            N TCP connections of its own on 127.0.0.1, then warm local IP the
+ *                          way a process without a snapshot address finds it: the adapter
+ *                          count, the host name's addresses, one socket-diagnostics dump, the
+ *                          process's own socket inodes, the local end towards the own peer
  * Each prints "name nanoseconds" lines. */
 #define _GNU_SOURCE
 #include <cpuid.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
 #include <net/if.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <stdint.h>
@@ -374,6 +388,255 @@ static void Round(const struct Snapshot* s, char answers[14][8192]) {
   MacList(s, answers[13]);
 }
 
+
+/* ---- the native path: no snapshot values */
+
+/* One netlink dump (RTM_GETLINK, RTM_GETADDR or SOCK_DIAG_BY_FAMILY) into `out`; the bytes read. */
+static size_t NetlinkDump(int protocol, const void* request, size_t length, char* out, size_t size) {
+  const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, protocol);
+  if (fd < 0) return 0;
+  struct sockaddr_nl kernel = {.nl_family = AF_NETLINK};
+  size_t used = 0;
+  if (sendto(fd, request, length, 0, (struct sockaddr*)&kernel, sizeof kernel) == (ssize_t)length) {
+    for (;;) {
+      const ssize_t got = recv(fd, out + used, size - used, 0);
+      if (got <= 0) break;
+      const struct nlmsghdr* last = (const struct nlmsghdr*)(out + used);
+      int done = 0;
+      for (int left = (int)got; NLMSG_OK(last, left); last = NLMSG_NEXT(last, left))
+        if (last->nlmsg_type == NLMSG_DONE || last->nlmsg_type == NLMSG_ERROR) done = 1;
+      used += (size_t)got;
+      if (done || size - used < 65536) break;
+    }
+  }
+  close(fd);
+  return used;
+}
+
+static size_t DumpRoute(int type, char* out, size_t size) {
+  struct { struct nlmsghdr head; struct ifinfomsg body; } request;
+  memset(&request, 0, sizeof request);
+  request.head.nlmsg_len = type == RTM_GETLINK ? sizeof request : NLMSG_LENGTH(sizeof(struct ifaddrmsg));
+  request.head.nlmsg_type = (unsigned short)type;
+  request.head.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.head.nlmsg_seq = 1;
+  request.body.ifi_family = type == RTM_GETLINK ? AF_UNSPEC : AF_INET;
+  return NetlinkDump(NETLINK_ROUTE, &request, request.head.nlmsg_len, out, size);
+}
+
+static char g_dump[1 << 22];
+
+struct NativeAdapters {
+  int count;            /* adapters with a device */
+  char list[8192];      /* "aa-bb-..;" each */
+  char identifying[32]; /* the first up and running one, upper case */
+  char firstAddress[32];
+};
+
+/* The kernel's link list and address list, each link's device looked at in sysfs. */
+static void ReadNativeAdapters(struct NativeAdapters* a) {
+  memset(a, 0, sizeof *a);
+  const size_t links = DumpRoute(RTM_GETLINK, g_dump, sizeof g_dump);
+  int left = (int)links;
+  for (const struct nlmsghdr* m = (const struct nlmsghdr*)g_dump; NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {
+    if (m->nlmsg_type != RTM_NEWLINK) continue;
+    const struct ifinfomsg* info = NLMSG_DATA(m);
+    if (info->ifi_flags & IFF_LOOPBACK) continue;
+    const char* name = NULL;
+    const unsigned char* mac = NULL;
+    int attributes = (int)IFLA_PAYLOAD(m);
+    for (const struct rtattr* r = IFLA_RTA(info); RTA_OK(r, attributes); r = RTA_NEXT(r, attributes)) {
+      if (r->rta_type == IFLA_IFNAME) name = RTA_DATA(r);
+      if (r->rta_type == IFLA_ADDRESS && RTA_PAYLOAD(r) == 6) mac = RTA_DATA(r);
+    }
+    if (name == NULL || mac == NULL) continue;
+    char path[160], link[512];
+    snprintf(path, sizeof path, "/sys/class/net/%s", name);
+    const ssize_t n = readlink(path, link, sizeof link - 1);
+    if (n <= 0) continue;
+    link[n] = 0;
+    if (strstr(link, "/virtual/") != NULL) continue;
+    snprintf(path, sizeof path, "/sys/class/net/%s/device/subsystem", name);
+    if (readlink(path, link, sizeof link - 1) <= 0) continue;
+    ++a->count;
+    char text[32];
+    sprintf(text, "%02x-%02x-%02x-%02x-%02x-%02x;", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    if (strlen(a->list) + strlen(text) < sizeof a->list) strcat(a->list, text);
+    if (!a->identifying[0] && (info->ifi_flags & (IFF_UP | IFF_RUNNING)) == (IFF_UP | IFF_RUNNING))
+      sprintf(a->identifying, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  }
+  const size_t addresses = DumpRoute(RTM_GETADDR, g_dump, sizeof g_dump);
+  left = (int)addresses;
+  for (const struct nlmsghdr* m = (const struct nlmsghdr*)g_dump; NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {
+    if (m->nlmsg_type != RTM_NEWADDR || a->firstAddress[0]) continue;
+    const struct ifaddrmsg* info = NLMSG_DATA(m);
+    int attributes = (int)IFA_PAYLOAD(m);
+    for (const struct rtattr* r = IFA_RTA(info); RTA_OK(r, attributes); r = RTA_NEXT(r, attributes)) {
+      if (r->rta_type != IFA_LOCAL || RTA_PAYLOAD(r) != 4) continue;
+      if (((const unsigned char*)RTA_DATA(r))[0] == 127) continue;
+      inet_ntop(AF_INET, RTA_DATA(r), a->firstAddress, sizeof a->firstAddress);
+    }
+  }
+}
+
+/* The first disk's serial, as the drive acquisition finds it: the serial the kernel and udev
+ * report. */
+static void NativeDiskSerial(char* out) {
+  out[0] = 0;
+  LoadDiskSerial(out);
+}
+
+static long g_processors;
+
+static void NativeRound(char answers[14][8192]) {
+  struct Snapshot none;
+  memset(&none, 0, sizeof none);
+  struct NativeAdapters adapters;
+  /* GetVornel: the BIOS serial, the disk serial, the identifying MAC, the volume. */
+  char bios[256], hdd[256], biosHex[33], hddHex[33];
+  BiosSerial(&none, bios);
+  HexDigest(bios, biosHex);
+  NativeDiskSerial(hdd);
+  if (hdd[0]) HexDigest(hdd, hddHex); else strcpy(hddHex, kPlaceholder);
+  ReadNativeAdapters(&adapters);
+  struct Volume v;
+  ReadRootVolume(&v);
+  char partition[64], serial[16];
+  sprintf(partition, "C,%s,%d", v.type, (int)(v.size / 1073741824ull));
+  sprintf(serial, "%08x", v.serial);
+  sprintf(answers[0], "BIOS:%s,HDD:%s,MAC:%s,PI:%s,VOL:%s,VOLNAME:%s", biosHex, hddHex,
+          OrPlaceholder(adapters.identifying), partition, v.ok ? serial : kPlaceholder,
+          v.ok && v.label[0] ? v.label : kPlaceholder);
+  CompanionField(4, answers[1]);
+  NativeDiskSerial(answers[1]);
+  strcpy(answers[1], OrPlaceholder(answers[1]));
+  CompanionField(3, answers[2]);
+  ReadNativeAdapters(&adapters);
+  strcpy(answers[2], OrPlaceholder(adapters.list));
+  unsigned a, b, c, d, signature;
+  __cpuid(1, signature, b, c, d);
+  __cpuid(3, a, b, c, d);
+  sprintf(answers[3], "%08X-%08X-%08X", signature, d, c);
+  struct utsname names;
+  ReadNativeAdapters(&adapters);
+  uname(&names);
+  strcpy(answers[4], OrPlaceholder(adapters.count == 1 ? adapters.firstAddress : ""));
+  BiosSerial(&none, answers[5]);
+  ReadNativeAdapters(&adapters);
+  strcpy(answers[6], OrPlaceholder(adapters.identifying));
+  if (!ReadLine("/sys/class/dmi/id/bios_date", answers[7], 64)) strcpy(answers[7], kPlaceholder);
+  unsigned brand[12] = {0};
+  __cpuid(0x80000002, brand[0], brand[1], brand[2], brand[3]);
+  __cpuid(0x80000003, brand[4], brand[5], brand[6], brand[7]);
+  __cpuid(0x80000004, brand[8], brand[9], brand[10], brand[11]);
+  if (g_processors == 0) g_processors = sysconf(_SC_NPROCESSORS_ONLN);
+  snprintf(answers[8], 8192, "%.48s", (const char*)brand);
+  if (g_processors > 1) sprintf(answers[8] + strlen(answers[8]), "*%ld", g_processors);
+  uname(&names);
+  size_t n = strcspn(names.nodename, ".");
+  if (n > 15) n = 15;
+  for (size_t i = 0; i < n; ++i) answers[9][i] = (char)(names.nodename[i] >= 'a' && names.nodename[i] <= 'z' ? names.nodename[i] - 32 : names.nodename[i]);
+  answers[9][n] = 0;
+  Guid(answers[10]);
+  char fact[256];
+  if (!BiosSerial(&none, fact)) NativeDiskSerial(fact);
+  unsigned char digest[16];
+  Md5(fact, strlen(fact), digest);
+  g_codeLength = 0;
+  while (g_codeLength < 16 && digest[g_codeLength] != 0) answers[11][g_codeLength] = (char)digest[g_codeLength], ++g_codeLength;
+  answers[11][g_codeLength] = 0;
+  /* GetHardware: the summary, the disk serial and the MAC list once more. */
+  BiosSerial(&none, bios);
+  NativeDiskSerial(hdd);
+  ReadNativeAdapters(&adapters);
+  ReadRootVolume(&v);
+  NativeDiskSerial(answers[13]);
+  ReadNativeAdapters(&adapters);
+}
+
+/* ---- the TCP path */
+
+/* N connections on 127.0.0.1, both ends this process's, as the library's benchmark makes them. */
+static int OpenOwnConnections(int count) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  struct sockaddr_in address = {.sin_family = AF_INET, .sin_addr.s_addr = htonl(INADDR_LOOPBACK)};
+  socklen_t length = sizeof address;
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0 ||
+      listen(listener, count + 1) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
+    return 0;
+  for (int i = 0; i < count; ++i) {
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0 || connect(client, (struct sockaddr*)&address, sizeof address) != 0) return 0;
+    if (accept4(listener, NULL, NULL, SOCK_CLOEXEC) < 0) return 0;
+  }
+  return 1;
+}
+
+static int CompareInode(const void* a, const void* b) {
+  const unsigned long x = *(const unsigned long*)a, y = *(const unsigned long*)b;
+  return x < y ? -1 : x > y;
+}
+
+static unsigned long g_inodes[1 << 16];
+
+/* The local IP without a snapshot address and with more than one adapter: the host name's
+ * addresses, then the remote end of the process's first own TCP row and the local end of the
+ * first row (in address order) towards it. */
+static void TcpLocalIp(char* out) {
+  struct NativeAdapters adapters;
+  ReadNativeAdapters(&adapters);
+  char host[256];
+  struct addrinfo hints = {.ai_family = AF_INET, .ai_socktype = SOCK_STREAM}, *found = NULL;
+  out[0] = 0;
+  if (gethostname(host, sizeof host) != 0 || getaddrinfo(host, NULL, &hints, &found) != 0) return;
+  freeaddrinfo(found);
+  struct { struct nlmsghdr head; struct inet_diag_req_v2 body; } request;
+  memset(&request, 0, sizeof request);
+  request.head.nlmsg_len = sizeof request;
+  request.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.head.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.body.sdiag_family = AF_INET;
+  request.body.sdiag_protocol = IPPROTO_TCP;
+  request.body.idiag_states = ~0u;
+  const size_t got = NetlinkDump(NETLINK_SOCK_DIAG, &request, sizeof request, g_dump, sizeof g_dump);
+  size_t owned = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  for (struct dirent* e; fds != NULL && (e = readdir(fds)) != NULL && owned < sizeof g_inodes / sizeof g_inodes[0];) {
+    char path[300], link[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%s", e->d_name);
+    const ssize_t n = readlink(path, link, sizeof link - 1);
+    if (n > 8 && strncmp(link, "socket:[", 8) == 0) g_inodes[owned++] = strtoul(link + 8, NULL, 10);
+  }
+  if (fds != NULL) closedir(fds);
+  qsort(g_inodes, owned, sizeof g_inodes[0], CompareInode);
+  const struct inet_diag_msg* own = NULL;
+  int left = (int)got;
+  for (const struct nlmsghdr* m = (const struct nlmsghdr*)g_dump; NLMSG_OK(m, left) && own == NULL; m = NLMSG_NEXT(m, left)) {
+    if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+    const struct inet_diag_msg* row = NLMSG_DATA(m);
+    unsigned long inode = row->idiag_inode;
+    if (bsearch(&inode, g_inodes, owned, sizeof g_inodes[0], CompareInode) != NULL) own = row;
+  }
+  if (own == NULL) return;
+  const unsigned peer = own->id.idiag_dst[0];
+  const struct inet_diag_msg* best = NULL;
+  left = (int)got;
+  for (const struct nlmsghdr* m = (const struct nlmsghdr*)g_dump; NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {
+    if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+    const struct inet_diag_msg* row = NLMSG_DATA(m);
+    if (row->id.idiag_dst[0] != peer) continue;
+    if (best == NULL || ntohl(row->id.idiag_src[0]) < ntohl(best->id.idiag_src[0]) ||
+        (row->id.idiag_src[0] == best->id.idiag_src[0] && ntohs(row->id.idiag_sport) < ntohs(best->id.idiag_sport)))
+      best = row;
+  }
+  if (best != NULL) inet_ntop(AF_INET, best->id.idiag_src, out, 32);
+}
+
 static void LearnDirectories(char** argv) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -420,6 +683,50 @@ int main(int argc, char** argv) {
       for (size_t j = 0; j < n; ++j) printf("%02x", (unsigned char)g_answers[i][j]);
       printf("\n");
     }
+    return 0;
+  }
+  if (strcmp(mode, "native-answers") == 0) {
+    NativeRound(g_answers);
+    static const char* const kNames[] = {"DLL_VN_GetVornel", "DLL_VN_GetHDDInfo", "DLL_VN_GetMACInfo:0xF7",
+                                         "DLL_VN_GetCPUSerial", "DLL_VN_GetLocalIP", "DLL_VN_GetBIOSSerial",
+                                         "DLL_VN_GetMACAddressNetBios", "DLL_VN_GetBiosDate", "DLL_VN_GetCpuBrand",
+                                         "DLL_VN_GetComputerName", NULL, "DLL_VN_GetMachineCode"};
+    for (int i = 0; i < 12; ++i) {
+      if (kNames[i] == NULL) continue;
+      const size_t n = i == 11 ? g_codeLength : strlen(g_answers[i]);
+      printf("%s ", kNames[i]);
+      for (size_t j = 0; j < n; ++j) printf("%02x", (unsigned char)g_answers[i][j]);
+      printf("\n");
+    }
+    return 0;
+  }
+  if (strcmp(mode, "native") == 0) {
+    for (int i = 0; i < 3; ++i) NativeRound(g_answers);
+    enum { kBatches = 11, kPerBatch = 50 };
+    long long round[kBatches];
+    for (int b = 0; b < kBatches; ++b) {
+      const long long t = Now();
+      for (int i = 0; i < kPerBatch; ++i) NativeRound(g_answers);
+      round[b] = (Now() - t) / kPerBatch;
+    }
+    printf("warm-round %lld\n", Median(round, kBatches));
+    return 0;
+  }
+  if (strcmp(mode, "tcp") == 0 && argc > 2) {
+    if (!OpenOwnConnections(atoi(argv[2]))) {
+      perror("own connections");
+      return 1;
+    }
+    char ip[32];
+    TcpLocalIp(ip);
+    enum { kBatches = 11, kPerBatch = 20 };
+    long long times[kBatches];
+    for (int b = 0; b < kBatches; ++b) {
+      const long long t = Now();
+      for (int i = 0; i < kPerBatch; ++i) TcpLocalIp(ip);
+      times[b] = (Now() - t) / kPerBatch;
+    }
+    printf("tcp-ip %lld\ntcp-answer %s\n", Median(times, kBatches), ip);
     return 0;
   }
   const long long start = Now();

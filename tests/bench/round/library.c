@@ -1,11 +1,22 @@
 /* The library side of the round benchmarks: loads libvornel.so by path, as a host does, and
  * times what the floor program (floor.c) times, in the same modes and with the same output.
  *
- *   library LIBRARY answers | round | first | licence | snapshot
+ *   library LIBRARY answers | round | first | licence | snapshot | tcp N
+ *   library - native | native-answers
  * "first", "licence" and "snapshot" are one figure of a freshly started process: the dlopen
- * is timed with the first calls in the first two, and left out of the third. */
+ * is timed with the first calls in the first two, and left out of the third. "tcp N" opens N
+ * TCP connections of its own on 127.0.0.1 and times warm DLL_VN_GetLocalIP, whose native path
+ * looks for the process's own connection. LIBRARY "-" takes the exports from the program
+ * itself (vornel_round_native, which carries the core and the Linux backend); "native" and
+ * "native-answers" there mark the snapshot empty first, so every export takes its native
+ * source. */
 #define _GNU_SOURCE
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,7 +46,7 @@ static long long Now(void) {
 }
 
 static int Load(const char* path) {
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  void* library = strcmp(path, "-") == 0 ? dlopen(NULL, RTLD_NOW) : dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == NULL) {
     fprintf(stderr, "%s\n", dlerror());
     return 0;
@@ -66,6 +77,57 @@ static long long Median(long long* values, int count) {
   return values[count / 2];
 }
 
+/* N connections on 127.0.0.1, both ends this process's: a listener, N connects and N accepts
+ * (2N + 1 sockets, kept open until the process ends). 0 when they could not be made. */
+static int OpenOwnConnections(int count) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0 ||
+      listen(listener, count + 1) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
+    return 0;
+  for (int i = 0; i < count; ++i) {
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0 || connect(client, (struct sockaddr*)&address, sizeof address) != 0) return 0;
+    if (accept4(listener, NULL, NULL, SOCK_CLOEXEC) < 0) return 0;
+  }
+  return 1;
+}
+
+/* Warm DLL_VN_GetLocalIP: the median of 11 batches, and its answer. */
+static void TimeLocalIp(void) {
+  g_text[3](g_buffer, sizeof g_buffer);
+  enum { kBatches = 11, kPerBatch = 20 };
+  long long ip[kBatches];
+  for (int b = 0; b < kBatches; ++b) {
+    const long long t = Now();
+    for (int i = 0; i < kPerBatch; ++i) g_text[3](g_buffer, sizeof g_buffer);
+    ip[b] = (Now() - t) / kPerBatch;
+  }
+  const int32_t n = g_text[3](g_buffer, sizeof g_buffer);
+  printf("tcp-ip %lld\ntcp-answer %.*s\n", Median(ip, kBatches), (int)n, g_buffer);
+}
+
+/* The switch of the linked program to the native path (empty_snapshot.cpp). */
+static int EmptySnapshot(void) {
+  void (*empty)(void);
+  *(void**)&empty = dlsym(RTLD_DEFAULT, "VornelBenchEmptySnapshot");
+  if (empty == NULL) {
+    fprintf(stderr, "the native modes need the program with the library linked in (vornel_round_native -)\n");
+    return 0;
+  }
+  empty();
+  return 1;
+}
+
 static void PrintAnswer(const char* name, int32_t length, const char* text) {
   printf("%s ", name);
   for (int32_t i = 0; i < length; ++i) printf("%02x", (unsigned char)text[i]);
@@ -80,6 +142,11 @@ int main(int argc, char** argv) {
   const char* mode = argv[2];
   const long long start = Now();
   if (!Load(argv[1])) return 1;
+  if (strcmp(mode, "native") == 0 || strcmp(mode, "native-answers") == 0) {
+    if (!EmptySnapshot()) return 1;
+    mode += strlen("native");
+    mode = *mode ? mode + 1 : "round";
+  }
   if (strcmp(mode, "answers") == 0) {
     for (int i = 0; i < kTexts; ++i) {
       if (strcmp(kTextNames[i], "DLL_VN_GetGUID") == 0) continue;
@@ -97,6 +164,12 @@ int main(int argc, char** argv) {
     const long long t = Now();
     g_text[2](g_buffer, sizeof g_buffer);  /* the CPU serial: the snapshot, then one value of it */
     printf("snapshot %lld\n", Now() - t);
+  } else if (strcmp(mode, "tcp") == 0 && argc > 3) {
+    if (!OpenOwnConnections(atoi(argv[3]))) {
+      perror("own connections");
+      return 1;
+    }
+    TimeLocalIp();
   } else if (strcmp(mode, "round") == 0) {
     for (int i = 0; i < 3; ++i) Round();
     enum { kBatches = 11, kPerBatch = 50 };
