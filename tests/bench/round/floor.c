@@ -607,9 +607,8 @@ static void TcpLocalIp(char* out) {
   size_t owned = 0;
   DIR* fds = opendir("/proc/self/fd");
   for (struct dirent* e; fds != NULL && (e = readdir(fds)) != NULL && owned < sizeof g_inodes / sizeof g_inodes[0];) {
-    char path[300], link[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%s", e->d_name);
-    const ssize_t n = readlink(path, link, sizeof link - 1);
+    char link[64];
+    const ssize_t n = readlinkat(dirfd(fds), e->d_name, link, sizeof link - 1);
     if (n > 8 && strncmp(link, "socket:[", 8) == 0) g_inodes[owned++] = strtoul(link + 8, NULL, 10);
   }
   if (fds != NULL) closedir(fds);
