@@ -77,12 +77,23 @@ SystemInfo ReadSystemInfo() {
   return info;
 }
 
+// A drive's statvfs answer, read once a call: the summary asks for the size and the volume
+// facts of the same drive.
+std::optional<VolumeSpace> VolumeSpaceOf(const Drive& drive) {
+  CallMemory* call = CurrentCallMemory();
+  if (call == nullptr) return ReadVolumeSpace(drive);
+  if (const auto known = call->spaces.find(drive.letter); known != call->spaces.end()) return known->second;
+  auto space = ReadVolumeSpace(drive);
+  call->spaces.emplace(drive.letter, space);
+  return space;
+}
+
 // A drive's volume facts, read once a call.
 std::optional<VolumeFacts> VolumeFactsOf(const Drive& drive) {
   CallMemory* call = CurrentCallMemory();
   if (call == nullptr) return ReadVolumeFacts(drive);
   if (const auto known = call->volumes.find(drive.letter); known != call->volumes.end()) return known->second;
-  auto facts = ReadVolumeFacts(drive);
+  auto facts = ReadVolumeFacts(drive, VolumeSpaceOf(drive));
   call->volumes.emplace(drive.letter, facts);
   return facts;
 }
@@ -167,7 +178,9 @@ std::optional<VolumeInformation> LinuxKernel::GetVolumeInformationA(const std::s
 std::optional<std::uint64_t> LinuxKernel::GetDiskFreeSpaceExA(const std::string& directory) {
   const auto drive = FindDrive(directory);
   if (!drive) return std::nullopt;
-  return ReadVolumeSize(*drive);
+  const auto space = VolumeSpaceOf(*drive);
+  if (!space) return std::nullopt;
+  return space->totalBytes;
 }
 
 std::optional<std::string> ReadHostName() {

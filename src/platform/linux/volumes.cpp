@@ -52,10 +52,25 @@ std::optional<std::string> LinkNaming(const std::string& directory, const std::s
   return std::nullopt;
 }
 
-// The mount point opened as a directory (never a device node or a file bound over it).
-UniqueFd OpenMountPoint(const Drive& drive) {
-  return OpenReadOnly(RootedPath(drive.mount.mountPoint), O_DIRECTORY | O_NONBLOCK);
-}
+// The mount point opened as a directory (never a device node or a file bound over it), at the
+// first request that needs it; the serial and label requests of one reading share it.
+class MountPointDirectory {
+ public:
+  explicit MountPointDirectory(const Drive& drive) : m_drive(drive) {}
+  // The descriptor, or -1 when the mount point cannot be opened.
+  int Get() {
+    if (!m_opened) {
+      m_fd = OpenReadOnly(RootedPath(m_drive.mount.mountPoint), O_DIRECTORY | O_NONBLOCK);
+      m_opened = true;
+    }
+    return m_fd.Valid() ? m_fd.Get() : -1;
+  }
+
+ private:
+  const Drive& m_drive;
+  UniqueFd m_fd;
+  bool m_opened = false;
+};
 
 // Whether the file system lives on a device of its own, and so carries an identity written
 // when it was made. tmpfs, rootfs, proc, overlay and other file systems of anonymous devices
@@ -69,9 +84,8 @@ bool HasDeviceOfItsOwn(const Drive& drive) { return !drive.blockDevice.empty() |
 // answered. Others derive it from the device number, which may differ from boot to boot.
 bool FsidComesFromUuid(const std::string& fsType) { return fsType == "ext2" || fsType == "ext3" || fsType == "ext4"; }
 
-std::optional<std::uint32_t> SerialFromMountPoint(const Drive& drive) {
-  const UniqueFd dir = OpenMountPoint(drive);
-  if (!dir.Valid()) return std::nullopt;
+std::optional<std::uint32_t> SerialFromMountPoint(const Drive& drive, MountPointDirectory& dir) {
+  if (dir.Get() < 0) return std::nullopt;
   if (IsFatFamily(drive.mount.fsType)) {
     std::uint32_t volumeId = 0;
     if (::ioctl(dir.Get(), kFatGetVolumeId, &volumeId) == 0) return volumeId;
@@ -98,19 +112,18 @@ std::optional<std::uint32_t> SerialFromFsid(const Drive& drive) {
 
 // The file system's UUID (its udev link, else its own answer), a FAT volume id, or an ext
 // file system's f_fsid; none for a file system without a device of its own.
-std::optional<std::uint32_t> ReadSerial(const Drive& drive) {
+std::optional<std::uint32_t> ReadSerial(const Drive& drive, MountPointDirectory& dir) {
   if (!HasDeviceOfItsOwn(drive)) return std::nullopt;
   if (const auto link = LinkNaming("/dev/disk/by-uuid", drive.blockDevice)) {
     if (const auto serial = SerialFromUuidText(DecodeUdevName(*link))) return serial;
   }
-  if (const auto serial = SerialFromMountPoint(drive)) return serial;
+  if (const auto serial = SerialFromMountPoint(drive, dir)) return serial;
   return SerialFromFsid(drive);
 }
 
-std::string ReadLabel(const Drive& drive) {
+std::string ReadLabel(const Drive& drive, MountPointDirectory& dir) {
   if (const auto link = LinkNaming("/dev/disk/by-label", drive.blockDevice)) return DecodeUdevName(*link);
-  const UniqueFd dir = OpenMountPoint(drive);
-  if (!dir.Valid()) return std::string();
+  if (dir.Get() < 0) return std::string();
   std::array<char, kFsLabelMax> label{};
   if (::ioctl(dir.Get(), kGetFsLabel, label.data()) != 0) return std::string();
   return std::string(label.data(), strnlen(label.data(), label.size()));
@@ -157,28 +170,37 @@ std::string DecodeUdevName(const std::string& name) {
   return decoded;
 }
 
-std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive) {
-  const auto serial = ReadSerial(drive);
+std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive) { return ReadVolumeFacts(drive, ReadVolumeSpace(drive)); }
+
+std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive, const std::optional<VolumeSpace>& space) {
+  MountPointDirectory dir(drive);
+  const auto serial = ReadSerial(drive, dir);
   if (!serial) return std::nullopt;
   VolumeFacts facts;
   facts.serialNumber = *serial;
-  facts.label = ReadLabel(drive);
+  facts.label = ReadLabel(drive, dir);
   facts.fileSystemName = UpperAscii(drive.mount.fsType);
   facts.fileSystemFlags = IsFatFamily(drive.mount.fsType) ? kCasePreservedNames | kUnicodeOnDisk
                                                           : kCaseSensitiveSearch | kCasePreservedNames;
   if (MountedReadOnly(drive.mount)) facts.fileSystemFlags |= kReadOnlyVolume;
-  struct statvfs info;
-  if (::statvfs(RootedPath(drive.mount.mountPoint).c_str(), &info) == 0 && info.f_namemax > 0) {
-    facts.maximumComponentLength = static_cast<std::uint32_t>(info.f_namemax);
-  }
+  if (space && space->maximumComponentLength > 0) facts.maximumComponentLength = space->maximumComponentLength;
   return facts;
 }
 
-std::optional<std::uint64_t> ReadVolumeSize(const Drive& drive) {
+std::optional<VolumeSpace> ReadVolumeSpace(const Drive& drive) {
   struct statvfs info;
   if (::statvfs(RootedPath(drive.mount.mountPoint).c_str(), &info) != 0) return std::nullopt;
   const std::uint64_t blockSize = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-  return static_cast<std::uint64_t>(info.f_blocks) * blockSize;
+  VolumeSpace space;
+  space.totalBytes = static_cast<std::uint64_t>(info.f_blocks) * blockSize;
+  space.maximumComponentLength = static_cast<std::uint32_t>(info.f_namemax);
+  return space;
+}
+
+std::optional<std::uint64_t> ReadVolumeSize(const Drive& drive) {
+  const auto space = ReadVolumeSpace(drive);
+  if (!space) return std::nullopt;
+  return space->totalBytes;
 }
 
 }  // namespace vornel::platform::linux_backend

@@ -23,6 +23,17 @@ struct VolumeFacts {
 // (tmpfs, rootfs, overlay: an identity made at mount time is no serial).
 std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive);
 
+// What statvfs tells of the file system at the drive's mount point.
+struct VolumeSpace {
+  std::uint64_t totalBytes = 0;
+  std::uint32_t maximumComponentLength = 0;  // 0 when the file system tells none
+};
+std::optional<VolumeSpace> ReadVolumeSpace(const Drive& drive);
+
+// The same facts with the drive's space already read (one statvfs serves a call's size and
+// facts).
+std::optional<VolumeFacts> ReadVolumeFacts(const Drive& drive, const std::optional<VolumeSpace>& space);
+
 // Total bytes of the file system at the drive's mount point.
 std::optional<std::uint64_t> ReadVolumeSize(const Drive& drive);
 
