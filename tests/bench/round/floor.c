@@ -219,13 +219,14 @@ static void LoadSnapshot(struct Snapshot* s) {
 static char g_ownDirectory[4096];
 static char g_hostDirectory[4096];
 
-/* The companion beside the library, then beside the host: missing here, as on the machines
- * benchmarked (an open that fails is the whole cost). */
+/* The companion beside the library, then beside the host when that is another directory:
+ * missing here, as on the machines benchmarked (an open that fails is the whole cost). */
 static int CompanionField(int field, char* out) {
   (void)field;
   (void)out;
   const char* const directories[] = {g_ownDirectory, g_hostDirectory};
   for (int i = 0; i < 2; ++i) {
+    if (i == 1 && strcmp(g_hostDirectory, g_ownDirectory) == 0) break;  /* tried already */
     char path[4200];
     snprintf(path, sizeof path, "%slibOstrevi.so", directories[i]);
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
