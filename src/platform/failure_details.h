@@ -15,6 +15,9 @@ class FailureDetails {
   // the answer itself (where it came from, or why it is empty) for any operation, else for
   // one that `failed` why it failed. Failures a successful operation went past are dropped.
   virtual std::string Take(bool failed) = 0;
+  // Told once by the layer that will take the details, before it takes any: until then no
+  // one reads them, and a backend may leave out work done only to word them.
+  virtual void Listen() noexcept {}
 };
 
 }  // namespace vornel::platform

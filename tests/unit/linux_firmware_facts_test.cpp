@@ -13,6 +13,7 @@
 
 #include "backend_test_support.h"
 #include "collector/hardware_collector.h"
+#include "platform/linux/failure_detail.h"
 #include "platform/linux/firmware_facts_file.h"
 #include "platform/linux/wmi_objects.h"
 #include "platform/platform.h"
@@ -368,6 +369,27 @@ TEST_F(FirmwareFactsFile, EachConditionOfTrustRefusedInTurn) {
     AreaSerial(read);
     EXPECT_FALSE(read);
   }
+}
+
+// A missing facts file gives no stand-in for the firmware area, whether a reader of the
+// failure details listens or not (without one, a single lookup tells it is missing); once one
+// listens, it hears why. Last in the file: the listening lasts for the process.
+TEST_F(FirmwareFactsFile, AMissingFileAnswersAlikeWithAndWithoutAReader) {
+  std::filesystem::remove_all(Path("var/lib/vornel"));
+  ScopedTreeRoot scope(m_root.Path());
+  LinuxFailureDetails details;
+  bool read = true;
+  AreaSerial(read);
+  EXPECT_FALSE(read);
+  details.Listen();
+  details.Take(false);
+  AreaSerial(read);
+  EXPECT_FALSE(read);
+  EXPECT_NE(details.Take(true).find("no firmware facts file: /var/lib/vornel: ENOENT"), std::string::npos);
+  m_root.Write("var/lib/vornel/firmware-facts", "");
+  AreaSerial(read);
+  EXPECT_FALSE(read);
+  EXPECT_NE(details.Take(true).find("not in the firmware facts format"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace {
 constexpr std::size_t kDetailSize = 512;
 thread_local char t_detail[kDetailSize];
 thread_local char t_answer[kDetailSize];
+std::atomic<bool> g_heard{false};  // a reader of the details has said so
 
 void Copy(char* to, const std::string& text) noexcept {
   const std::size_t length = std::min(text.size(), kDetailSize - 1);
@@ -96,6 +98,10 @@ std::string TakeFailureDetail() {
   t_detail[0] = '\0';
   return detail;
 }
+
+bool FailureDetailsHeard() noexcept { return g_heard.load(std::memory_order_relaxed); }
+
+void LinuxFailureDetails::Listen() noexcept { g_heard.store(true, std::memory_order_relaxed); }
 
 std::string LinuxFailureDetails::Take(bool failed) {
   std::string detail = t_answer[0] != '\0' ? std::string(t_answer) : failed ? std::string(t_detail) : std::string();

@@ -28,9 +28,14 @@ std::string ErrnoName(int error);
 // The calling thread's failure detail, forgotten once taken.
 std::string TakeFailureDetail();
 
+// Whether a layer that reads the details has said so (the recording layer of the vornel
+// program); never in the shipped library.
+bool FailureDetailsHeard() noexcept;
+
 class LinuxFailureDetails : public FailureDetails {
  public:
   std::string Take(bool failed) override;
+  void Listen() noexcept override;
 };
 
 }  // namespace vornel::platform::linux_backend

@@ -328,8 +328,23 @@ bool RemoveFirmwareFactsFile(std::string& error) {
   return false;
 }
 
+namespace {
+
+// Whether nothing is at the facts file's path, told by one lookup that follows no link.
+bool FactsFileAbsent() {
+  struct stat info;
+  return ::fstatat(AT_FDCWD, RootedPath(kFirmwareFactsPath).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
 UniqueFd PhysicalMemoryFromFirmwareFacts() {
   const std::string failure = TakeFailureDetail();
+  // Every BIOS serial read from the firmware of a user who may not open /dev/mem comes here.
+  // With no reader of the details, a missing file is told by one lookup: the careful opening
+  // of the directory and the file, and the words for why there is none, serve a file that
+  // is there or a reader who asks why.
+  if (!FailureDetailsHeard() && FactsFileAbsent()) return UniqueFd();
   const FirmwareAreaChoice choice = ChooseFirmwareArea(failure, ReadFirmwareFactsFile());
   NoteAnswer(choice.detail);
   if (!choice.standIn) return UniqueFd();

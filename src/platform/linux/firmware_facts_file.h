@@ -50,7 +50,8 @@ bool RemoveFirmwareFactsFile(std::string& error);
 // A memory file standing in for /dev/mem, holding the firmware area as the usable facts file
 // describes it at its physical address, for users who may not open /dev/mem; an invalid
 // descriptor when the facts file cannot stand in (no file, refused, stale, or root could not
-// read the area either). Notes why on the answer of the current operation either way.
+// read the area either). Notes why on the answer of the current operation either way, once a
+// reader of the failure details listens (without one, a missing file is all it looks for).
 UniqueFd PhysicalMemoryFromFirmwareFacts();
 
 }  // namespace vornel::platform::linux_backend

@@ -152,7 +152,10 @@ void Log::Clear() {
 
 void Attach(Log* log) { g_log.store(log); }
 
-void TakeDetailsFrom(FailureDetails* details) { g_details.store(details); }
+void TakeDetailsFrom(FailureDetails* details) {
+  if (details != nullptr) details->Listen();
+  g_details.store(details);
+}
 
 void Record(Event event) {
   // Taken after every operation, recorded or not, so that a detail never outlives its call.
