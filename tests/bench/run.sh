@@ -2,7 +2,9 @@
 # The library beside its floor: each figure timed on libvornel.so (loaded by path, as a host
 # does: round/library.c) and on plain C that makes the same reads and gives the same answers
 # (round/floor.c), both pinned to one core, medians of 11 batches (of 11 fresh processes for
-# the one-shot figures). Prints the table of ratios; asserts nothing about time.
+# the one-shot figures). The native round runs round/library.c with the core linked in and
+# its snapshot marked empty (vornel_round_native), beside the floor's native reads. Prints the
+# table of ratios; asserts nothing about time.
 #   tests/bench/run.sh [BUILD_DIR]          (default build/linux; builds what it needs)
 # The scale series runs in fixture trees and namespaces of its own (disks in a tree of /sys,
 # mounts in a private mount namespace, interfaces in a network namespace with its own sysfs,
