@@ -49,6 +49,7 @@
 #include <unistd.h>
 
 #include "md5.h"
+#include "own_connections.h"
 
 static const char kPlaceholder[] = "LimitsOfAuthority";
 
@@ -557,27 +558,6 @@ static void NativeRound(char answers[14][8192]) {
 
 /* ---- the TCP path */
 
-/* N connections on 127.0.0.1, both ends this process's, as the library's benchmark makes them. */
-static int OpenOwnConnections(int count) {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-  struct sockaddr_in address = {.sin_family = AF_INET, .sin_addr.s_addr = htonl(INADDR_LOOPBACK)};
-  socklen_t length = sizeof address;
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0 ||
-      listen(listener, count + 1) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
-    return 0;
-  for (int i = 0; i < count; ++i) {
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client < 0 || connect(client, (struct sockaddr*)&address, sizeof address) != 0) return 0;
-    if (accept4(listener, NULL, NULL, SOCK_CLOEXEC) < 0) return 0;
-  }
-  return 1;
-}
-
 static int CompareInode(const void* a, const void* b) {
   const unsigned long x = *(const unsigned long*)a, y = *(const unsigned long*)b;
   return x < y ? -1 : x > y;
@@ -661,6 +641,21 @@ static long long Median(long long* values, int count) {
 
 static char g_answers[14][8192];
 
+/* The answers of the last round, one a line as the library's program prints them. */
+static void PrintAnswers(void) {
+  static const char* const kNames[] = {"DLL_VN_GetVornel", "DLL_VN_GetHDDInfo", "DLL_VN_GetMACInfo:0xF7",
+                                       "DLL_VN_GetCPUSerial", "DLL_VN_GetLocalIP", "DLL_VN_GetBIOSSerial",
+                                       "DLL_VN_GetMACAddressNetBios", "DLL_VN_GetBiosDate", "DLL_VN_GetCpuBrand",
+                                       "DLL_VN_GetComputerName", NULL, "DLL_VN_GetMachineCode"};
+  for (int i = 0; i < 12; ++i) {
+    if (kNames[i] == NULL) continue;
+    const size_t n = i == 11 ? g_codeLength : strlen(g_answers[i]);
+    printf("%s ", kNames[i]);
+    for (size_t j = 0; j < n; ++j) printf("%02x", (unsigned char)g_answers[i][j]);
+    printf("\n");
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s answers|round|first|licence|licence-fact|snapshot\n", argv[0]);
@@ -672,32 +667,12 @@ int main(int argc, char** argv) {
   if (strcmp(mode, "answers") == 0) {
     LoadSnapshot(&snapshot);
     Round(&snapshot, g_answers);
-    static const char* const kNames[] = {"DLL_VN_GetVornel", "DLL_VN_GetHDDInfo", "DLL_VN_GetMACInfo:0xF7",
-                                         "DLL_VN_GetCPUSerial", "DLL_VN_GetLocalIP", "DLL_VN_GetBIOSSerial",
-                                         "DLL_VN_GetMACAddressNetBios", "DLL_VN_GetBiosDate", "DLL_VN_GetCpuBrand",
-                                         "DLL_VN_GetComputerName", NULL, "DLL_VN_GetMachineCode"};
-    for (int i = 0; i < 12; ++i) {
-      if (kNames[i] == NULL) continue;
-      const size_t n = i == 11 ? g_codeLength : strlen(g_answers[i]);
-      printf("%s ", kNames[i]);
-      for (size_t j = 0; j < n; ++j) printf("%02x", (unsigned char)g_answers[i][j]);
-      printf("\n");
-    }
+    PrintAnswers();
     return 0;
   }
   if (strcmp(mode, "native-answers") == 0) {
     NativeRound(g_answers);
-    static const char* const kNames[] = {"DLL_VN_GetVornel", "DLL_VN_GetHDDInfo", "DLL_VN_GetMACInfo:0xF7",
-                                         "DLL_VN_GetCPUSerial", "DLL_VN_GetLocalIP", "DLL_VN_GetBIOSSerial",
-                                         "DLL_VN_GetMACAddressNetBios", "DLL_VN_GetBiosDate", "DLL_VN_GetCpuBrand",
-                                         "DLL_VN_GetComputerName", NULL, "DLL_VN_GetMachineCode"};
-    for (int i = 0; i < 12; ++i) {
-      if (kNames[i] == NULL) continue;
-      const size_t n = i == 11 ? g_codeLength : strlen(g_answers[i]);
-      printf("%s ", kNames[i]);
-      for (size_t j = 0; j < n; ++j) printf("%02x", (unsigned char)g_answers[i][j]);
-      printf("\n");
-    }
+    PrintAnswers();
     return 0;
   }
   if (strcmp(mode, "native") == 0) {

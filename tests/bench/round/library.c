@@ -23,6 +23,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "own_connections.h"
 #include "vornel/vornel.h"
 
 typedef int32_t (*TextFunction)(char*, int32_t);
@@ -75,31 +76,6 @@ static int CompareLong(const void* a, const void* b) {
 static long long Median(long long* values, int count) {
   qsort(values, (size_t)count, sizeof *values, CompareLong);
   return values[count / 2];
-}
-
-/* N connections on 127.0.0.1, both ends this process's: a listener, N connects and N accepts
- * (2N + 1 sockets, kept open until the process ends). 0 when they could not be made. */
-static int OpenOwnConnections(int count) {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0 ||
-      listen(listener, count + 1) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
-    return 0;
-  for (int i = 0; i < count; ++i) {
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client < 0 || connect(client, (struct sockaddr*)&address, sizeof address) != 0) return 0;
-    if (accept4(listener, NULL, NULL, SOCK_CLOEXEC) < 0) return 0;
-  }
-  return 1;
 }
 
 /* Warm DLL_VN_GetLocalIP: the median of 11 batches, and its answer. */
