@@ -1,5 +1,6 @@
 // Physical memory and the processor's descriptor tables: the NT physical-memory section, and
-// on Windows 9x the IDE ports and temporary descriptors.
+// on Windows 9x the temporary descriptors (the data segment over low memory, the port call
+// gate of platform/io_ports.h) and the reads through that segment.
 #pragma once
 
 #include "platform/types.h"
@@ -37,11 +38,6 @@ class FirmwareAccess {
   virtual NtStatus ZwUnmapViewOfSection(std::uint64_t address) = 0;
   virtual void CloseSection(Handle section) = 0;
 
-  // Windows 9x only: one port access of 1, 2 or 4 bytes.
-  virtual std::uint32_t PortIn(std::uint16_t port, int width) = 0;
-  virtual void PortOut(std::uint16_t port, int width, std::uint32_t value) = 0;
-  // The address of the routine a port call gate leads to (not a system call: no trace).
-  virtual std::uint32_t PortRoutineAddress() { return 0; }
   // Windows 9x only: a free slot in the table, a descriptor written there, and a read through
   // a data segment over the first megabyte of physical memory.
   virtual std::optional<std::uint16_t> FindFreeDescriptor(DescriptorTable table) = 0;

@@ -8,6 +8,7 @@
 #include "platform/device_io.h"
 #include "platform/failure_details.h"
 #include "platform/firmware_access.h"
+#include "platform/io_ports.h"
 #include "platform/ip_helper.h"
 #include "platform/kernel.h"
 #include "platform/libraries.h"
@@ -29,6 +30,7 @@ struct Platform {
   Sockets& sockets;
   DeviceIo& deviceIo;
   FirmwareAccess& firmware;
+  IoPorts& ioPorts;
   Processor& processor;
   DynamicLibraries& libraries;
   HostResources& resources;

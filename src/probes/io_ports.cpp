@@ -28,11 +28,11 @@ class ScopedDescriptor {
 // Places the gate, runs `access` through it, clears the gate. No free entry: no access.
 template <typename Access>
 void CallThroughGate(Access access) {
-  platform::FirmwareAccess& firmware = platform::Current().firmware;
-  const std::optional<std::uint16_t> index = firmware.FindFreeDescriptor(platform::DescriptorTable::Gdt);
+  platform::Platform& p = platform::Current();
+  const std::optional<std::uint16_t> index = p.firmware.FindFreeDescriptor(platform::DescriptorTable::Gdt);
   if (!index) return;
-  const ScopedDescriptor gate(platform::DescriptorTable::Gdt, *index, CallGateDescriptor(firmware.PortRoutineAddress()));
-  access(firmware);
+  const ScopedDescriptor gate(platform::DescriptorTable::Gdt, *index, CallGateDescriptor(p.ioPorts.PortRoutineAddress()));
+  access(p.ioPorts);
 }
 
 }  // namespace
@@ -52,11 +52,11 @@ std::array<std::uint8_t, 8> DataSegmentDescriptor(std::uint32_t base) {
 }
 
 void ReadIoPort(std::uint16_t port, std::uint32_t* value, int width) {
-  CallThroughGate([&](platform::FirmwareAccess& firmware) { *value = firmware.PortIn(port, width); });
+  CallThroughGate([&](platform::IoPorts& ports) { *value = ports.PortIn(port, width); });
 }
 
 void WriteIoPort(std::uint16_t port, const std::uint32_t* value, int width) {
-  CallThroughGate([&](platform::FirmwareAccess& firmware) { firmware.PortOut(port, width, *value); });
+  CallThroughGate([&](platform::IoPorts& ports) { ports.PortOut(port, width, *value); });
 }
 
 }  // namespace vornel

@@ -517,30 +517,30 @@ TEST(SimFirmwareTest, RefusedSectionAndLowMemory) {
   EXPECT_FALSE(fw.ReadLowMemory9x(0xF0000, 0xFFFF).has_value());
 }
 
-TEST(SimFirmwareTest, IdePortsAnswerIdentifyWordByWord) {
+TEST(SimIoPortsTest, IdePortsAnswerIdentifyWordByWord) {
   sim::ScopedMachine machine(MachineFrom(R"({"platform": 1, "idePorts": {"identify": {"serial": "AB"}}})"));
-  auto& fw = Current().firmware;
-  EXPECT_EQ(0x50u, fw.PortIn(0x1F7, 1));
-  fw.PortOut(0x1F6, 1, 0xA0);
-  fw.PortOut(0x1F7, 1, 0xEC);
-  EXPECT_EQ(0x58u, fw.PortIn(0x1F7, 1));  // ready, data request
+  auto& ports = Current().ioPorts;
+  EXPECT_EQ(0x50u, ports.PortIn(0x1F7, 1));
+  ports.PortOut(0x1F6, 1, 0xA0);
+  ports.PortOut(0x1F7, 1, 0xEC);
+  EXPECT_EQ(0x58u, ports.PortIn(0x1F7, 1));  // ready, data request
   std::vector<std::uint32_t> words;
-  for (int i = 0; i < 256; ++i) words.push_back(fw.PortIn(0x1F0, 2));
+  for (int i = 0; i < 256; ++i) words.push_back(ports.PortIn(0x1F0, 2));
   EXPECT_EQ(0x4142u, words[10]);
-  EXPECT_EQ(0x50u, fw.PortIn(0x1F7, 1));
-  fw.PortOut(0x1F6, 1, 0xB0);  // the slave: nothing there
-  EXPECT_EQ(0u, fw.PortIn(0x1F7, 1));
+  EXPECT_EQ(0x50u, ports.PortIn(0x1F7, 1));
+  ports.PortOut(0x1F6, 1, 0xB0);  // the slave: nothing there
+  EXPECT_EQ(0u, ports.PortIn(0x1F7, 1));
 }
 
-TEST(SimFirmwareTest, IdePortsErrorAndAbsentDrive) {
+TEST(SimIoPortsTest, IdePortsErrorAndAbsentDrive) {
   {
     sim::ScopedMachine machine(MachineFrom(R"({"idePorts": {"errorAfterCommand": true, "identify": {}}})"));
-    auto& fw = Current().firmware;
-    fw.PortOut(0x1F6, 1, 0xA0);
-    fw.PortOut(0x1F7, 1, 0xEC);
-    EXPECT_EQ(0x51u, fw.PortIn(0x1F7, 1));
+    auto& ports = Current().ioPorts;
+    ports.PortOut(0x1F6, 1, 0xA0);
+    ports.PortOut(0x1F7, 1, 0xEC);
+    EXPECT_EQ(0x51u, ports.PortIn(0x1F7, 1));
   }
-  EXPECT_EQ(0u, Current().firmware.PortIn(0x1F7, 1));  // the default machine has no drive
+  EXPECT_EQ(0u, Current().ioPorts.PortIn(0x1F7, 1));  // the default machine has no drive
 }
 
 TEST(SimFirmwareTest, DescriptorsLeftWrittenAreCounted) {
@@ -576,15 +576,15 @@ TEST(SimTraceTest, RepeatedPortAccessesFold) {
   std::vector<std::string> lines;
   sim::ScopedMachine machine(MachineFrom(R"({"idePorts": {"present": false}})"),
                              [&lines](const std::string& line) { lines.push_back(line); });
-  auto& fw = Current().firmware;
-  for (int i = 0; i < 5; ++i) fw.PortIn(0x1F7, 1);
-  fw.PortOut(0x1F6, 1, 0xA0);
+  auto& ports = Current().ioPorts;
+  for (int i = 0; i < 5; ++i) ports.PortIn(0x1F7, 1);
+  ports.PortOut(0x1F6, 1, 0xA0);
   for (int i = 0; i < 3; ++i) {  // a cycle of two lines, three times
-    fw.PortIn(0x1F7, 1);
-    fw.PortOut(0x1F6, 1, 0xA0);
+    ports.PortIn(0x1F7, 1);
+    ports.PortOut(0x1F6, 1, 0xA0);
   }
   Current().kernel.GetCurrentProcessId();  // any other operation ends a fold
-  fw.PortIn(0x1F7, 1);
+  ports.PortIn(0x1F7, 1);
   sim::FlushTrace();
   const std::string in = R"({"op":"PortIn","port":503,"width":1,"value":0})";
   const std::string out = R"({"op":"PortOut","port":502,"width":1,"value":160})";
@@ -606,7 +606,7 @@ TEST(SimTraceTest, FoldedTraceUnfoldsToEveryLine) {
     for (int i = 0; i < 300; ++i) {
       state = state * 1103515245u + 12345u;
       const unsigned value = (state >> 16) % (seed % 3 + 2);  // few values: many repeats
-      Current().firmware.PortOut(0x80, 1, value);
+      Current().ioPorts.PortOut(0x80, 1, value);
       made.push_back(R"({"op":"PortOut","port":128,"width":1,"value":)" + std::to_string(value) + "}");
     }
     sim::FlushTrace();

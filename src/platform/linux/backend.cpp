@@ -11,8 +11,8 @@ Platform& Backend() {
   static LinuxFailureDetails failureDetails;
   static Platform platform{KernelArea(),    RegistryArea(),  ComArea(),       WmiArea(),
                            IpHelperArea(),  SocketsArea(),   DeviceIoArea(),  FirmwareArea(),
-                           ProcessorArea(), LibrariesArea(), ResourcesArea(), nullptr,
-                           &failureDetails};
+                           IoPortsArea(),   ProcessorArea(), LibrariesArea(), ResourcesArea(),
+                           nullptr,         &failureDetails};
   return platform;
 }
 

@@ -15,6 +15,7 @@ IpHelper& IpHelperArea();
 Sockets& SocketsArea();
 DeviceIo& DeviceIoArea();
 FirmwareAccess& FirmwareArea();
+IoPorts& IoPortsArea();
 DynamicLibraries& LibrariesArea();
 HostResources& ResourcesArea();
 

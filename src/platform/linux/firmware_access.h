@@ -20,8 +20,6 @@ class LinuxFirmwareAccess : public FirmwareAccess {
   NtStatus ZwUnmapViewOfSection(std::uint64_t address) override;
   void CloseSection(Handle section) override;
 
-  std::uint32_t PortIn(std::uint16_t, int) override { return 0; }
-  void PortOut(std::uint16_t, int, std::uint32_t) override {}
   std::optional<std::uint16_t> FindFreeDescriptor(DescriptorTable) override { return std::nullopt; }
   void DescriptorWrite(DescriptorTable, std::uint16_t, const std::array<std::uint8_t, 8>&) override {}
   std::optional<std::vector<std::uint8_t>> ReadLowMemory9x(std::uint32_t, std::uint32_t) override { return std::nullopt; }

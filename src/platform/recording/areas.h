@@ -13,6 +13,7 @@ IpHelper& RecordedIpHelper(IpHelper& inner);
 Sockets& RecordedSockets(Sockets& inner);
 DeviceIo& RecordedDeviceIo(DeviceIo& inner);
 FirmwareAccess& RecordedFirmware(FirmwareAccess& inner);
+IoPorts& RecordedIoPorts(IoPorts& inner);
 Processor& RecordedProcessor(Processor& inner);
 DynamicLibraries& RecordedLibraries(DynamicLibraries& inner);
 HostResources& RecordedResources(HostResources& inner);

@@ -1,4 +1,4 @@
-// Recording of the physical-memory section, the IDE ports and the descriptor tables.
+// Recording of the physical-memory section and the descriptor tables.
 #include "platform/recording/areas.h"
 #include "platform/recording/recording.h"
 
@@ -50,24 +50,6 @@ class RecordingFirmware : public FirmwareAccess {
       return event;
     });
   }
-
-  std::uint32_t PortIn(std::uint16_t port, int width) override {
-    const std::uint32_t value = m_inner.PortIn(port, width);
-    Event event("PortIn");
-    event.Hex("port", port).Number("width", width).Hex("value", value);
-    Record(std::move(event));
-    return value;
-  }
-
-  void PortOut(std::uint16_t port, int width, std::uint32_t value) override {
-    m_inner.PortOut(port, width, value);
-    Event event("PortOut");
-    event.Hex("port", port).Number("width", width).Hex("value", value);
-    Record(std::move(event));
-  }
-
-  // Where the port routine lives: not a system call, passed on unrecorded.
-  std::uint32_t PortRoutineAddress() override { return m_inner.PortRoutineAddress(); }
 
   std::optional<std::uint16_t> FindFreeDescriptor(DescriptorTable table) override {
     const auto index = m_inner.FindFreeDescriptor(table);

@@ -33,9 +33,9 @@ Platform& Current() {
                       recording::RecordedCom(backend.com),             recording::RecordedWmi(backend.wmi),
                       recording::RecordedIpHelper(backend.ipHelper),   recording::RecordedSockets(backend.sockets),
                       recording::RecordedDeviceIo(backend.deviceIo),   recording::RecordedFirmware(backend.firmware),
-                      recording::RecordedProcessor(backend.processor), recording::RecordedLibraries(backend.libraries),
-                      recording::RecordedResources(backend.resources), &recording::RecordedNotes(),
-                      backend.failureDetails};
+                      recording::RecordedIoPorts(backend.ioPorts),     recording::RecordedProcessor(backend.processor),
+                      recording::RecordedLibraries(backend.libraries), recording::RecordedResources(backend.resources),
+                      &recording::RecordedNotes(),                     backend.failureDetails};
     recording::TakeDetailsFrom(backend.failureDetails);
     return recorded;
   }();

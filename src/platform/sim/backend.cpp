@@ -7,7 +7,7 @@ Platform& Backend() {
   using namespace vornel::sim::detail;
   static Platform platform{KernelArea(),    RegistryArea(),  ComArea(),       WmiArea(),
                            IpHelperArea(),  SocketsArea(),   DeviceIoArea(),  FirmwareArea(),
-                           ProcessorArea(), LibrariesArea(), ResourcesArea()};
+                           IoPortsArea(),   ProcessorArea(), LibrariesArea(), ResourcesArea()};
   return platform;
 }
 

@@ -14,6 +14,7 @@ platform::IpHelper& IpHelperArea();
 platform::Sockets& SocketsArea();
 platform::DeviceIo& DeviceIoArea();
 platform::FirmwareAccess& FirmwareArea();
+platform::IoPorts& IoPortsArea();
 platform::DynamicLibraries& LibrariesArea();
 platform::HostResources& ResourcesArea();
 

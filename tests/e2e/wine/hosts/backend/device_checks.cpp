@@ -49,7 +49,7 @@ void CheckDevices() {
   wine_check::Expect(!p.firmware.FindFreeDescriptor(platform::DescriptorTable::Gdt), "no descriptor table on NT");
   wine_check::Expect(!p.firmware.FindFreeDescriptor(platform::DescriptorTable::Ldt), "no local table on NT");
   wine_check::Expect(!p.firmware.ReadLowMemory9x(0xF0000, 16), "no low-memory segment on NT");
-  wine_check::ExpectEqual(p.firmware.PortIn(0x1F7, 1), 0, "no port input on NT");
+  wine_check::ExpectEqual(p.ioPorts.PortIn(0x1F7, 1), 0, "no port input on NT");
 }
 
 }  // namespace backend_host
