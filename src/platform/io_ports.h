@@ -1,6 +1,7 @@
 // The IDE ports of Windows 9x: one port access of 1, 2 or 4 bytes, made by the routine a call
-// gate leads to (the core places the gate in the global descriptor table through the
-// firmware area). On the NT family no access reaches a port: input reads 0.
+// gate leads to. The core places the gate in the global descriptor table through
+// FirmwareAccess (platform/firmware_access.h) for each access. Windows 9x only: on the NT
+// family, and on Linux, input reads 0 and output goes nowhere.
 #pragma once
 
 #include "platform/types.h"
