@@ -48,6 +48,20 @@ inline bool IsAsciiHexDigit(char c) {
 // Space, tab, line feed, vertical tab, form feed, carriage return: the "C" locale's set.
 inline bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The text without the ASCII white space at its end (a sysfs value's line feed).
+inline std::string TrimAsciiSpaceEnd(std::string text) {
+  while (!text.empty() && IsAsciiSpace(text.back())) text.pop_back();
+  return text;
+}
+
+// The value of an ASCII hexadecimal digit, -1 for any other byte.
+inline int AsciiHexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // The decimal number of the ASCII digits starting at `from`; `end` is set past the last
 // digit. nullopt when there is no digit there or the number does not fit 32 bits.
 inline std::optional<std::uint32_t> ParseAsciiDecimal(const std::string& text, std::size_t from, std::size_t& end) {

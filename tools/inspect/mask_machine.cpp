@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "inspect/mask.h"
+#include "text/ascii_text.h"
 
 namespace vornel::inspect {
 namespace {
@@ -34,11 +35,8 @@ constexpr const char* kCpuidKinds[2][4] = {{"cpuid.1.eax", "cpuid.1.ebx", "cpuid
 bool ParseHex32(const std::string& text, std::uint32_t& value) {
   value = 0;
   for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
+    const int digit = vornel::AsciiHexDigitValue(c);
+    if (digit < 0) return false;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return text.size() == 8;

@@ -13,6 +13,8 @@ using vornel::IsAsciiSpace;
 using vornel::ParseAsciiDecimal;
 using vornel::SameNameIgnoringCase;
 using vornel::SplitAsciiFields;
+using vornel::TrimAsciiSpaceEnd;
+using vornel::AsciiHexDigitValue;
 using vornel::UpperAscii;
 
 }  // namespace vornel::platform::linux_backend

@@ -18,11 +18,6 @@ namespace {
 // and MD devices, and a bound on a sysfs tree that loops.
 constexpr std::size_t kMostDevicesBelowRoot = 256;
 
-std::string TrimEnd(std::string text) {
-  while (!text.empty() && IsAsciiSpace(text.back())) text.pop_back();
-  return text;
-}
-
 bool LettersFrom(const std::string& name, std::size_t from) {
   if (name.size() <= from) return false;
   return std::all_of(name.begin() + static_cast<long>(from), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -40,7 +35,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 std::optional<std::string> NonEmpty(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string value = TrimEnd(*text);
+  std::string value = TrimAsciiSpaceEnd(*text);
   if (value.find_first_not_of(' ') == std::string::npos) return std::nullopt;
   return value;
 }
@@ -358,7 +353,7 @@ std::optional<std::string> SerialFromVpdPage80(const std::optional<std::string>&
 std::optional<std::string> DiskSerial(const std::string& name) {
   const std::string block = DiskDirectory(name);
   if (const auto dev = ReadTreeAttribute(block + "/dev")) {
-    if (auto serial = NonEmpty(ReadUdevProperty("b" + TrimEnd(*dev), "ID_SERIAL_SHORT"))) return serial;
+    if (auto serial = NonEmpty(ReadUdevProperty("b" + TrimAsciiSpaceEnd(*dev), "ID_SERIAL_SHORT"))) return serial;
   }
   if (auto serial = NonEmpty(ReadTreeAttribute(block + "/serial"))) return serial;
   if (auto serial = NonEmpty(ReadTreeAttribute(block + "/device/serial"))) return serial;

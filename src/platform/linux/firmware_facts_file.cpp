@@ -102,11 +102,6 @@ bool IsDmiName(const std::string& key) {
   return false;
 }
 
-std::string TrimEnd(std::string text) {
-  while (!text.empty() && IsAsciiSpace(text.back())) text.pop_back();
-  return text;
-}
-
 // All of `fd` up to `limit` bytes; nullopt on an error or when there is more.
 std::optional<std::string> ReadAll(int fd, std::size_t limit) {
   std::string content;
@@ -216,7 +211,7 @@ std::optional<FirmwareFacts> ParseFirmwareFacts(const std::string& text) {
 std::optional<std::string> ReadDmiAttribute(const std::string& name) {
   const auto line = ReadTreeAttribute(kDmiDirectory + name);
   if (!line) return std::nullopt;
-  return TrimEnd(*line);
+  return TrimAsciiSpaceEnd(*line);
 }
 
 LiveDmiRead ReadLiveDmi(const std::string& name) {

@@ -100,27 +100,34 @@ std::optional<VolumeFacts> VolumeFactsOf(const Drive& drive) {
 
 }  // namespace
 
-std::optional<std::uint32_t> CountCpuList(const std::string& list) {
-  // "0-3,8,10-11": ranges and single numbers, separated by commas.
-  std::uint32_t count = 0;
-  std::size_t cursor = 0;
-  while (cursor < list.size()) {
-    std::size_t end = 0;
-    const auto first = ParseAsciiDecimal(list, cursor, end);
-    if (!first) return std::nullopt;
-    std::uint32_t last = *first;
-    if (end < list.size() && list[end] == '-') {
-      const auto upper = ParseAsciiDecimal(list, end + 1, end);
-      if (!upper || *upper < *first) return std::nullopt;
-      last = *upper;
-    }
-    count += last - *first + 1;
-    if (end == list.size()) break;
-    if (list[end] != ',') return std::nullopt;
-    cursor = end + 1;
+std::optional<std::vector<long>> ParseCpuList(const std::string& text) {
+  constexpr long kMostCpus = 1 << 16;
+  std::vector<long> cpus;
+  const std::string list = TrimAsciiSpaceEnd(text);
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string range = list.substr(start, end - start);
+    std::size_t rest = 0;
+    const auto firstNumber = ParseAsciiDecimal(range, 0, rest);
+    if (!firstNumber) return std::nullopt;
+    auto lastNumber = firstNumber;
+    if (rest < range.size() && range[rest] == '-') lastNumber = ParseAsciiDecimal(range, rest + 1, rest);
+    if (!lastNumber || rest != range.size()) return std::nullopt;
+    const long first = static_cast<long>(*firstNumber);
+    const long last = static_cast<long>(*lastNumber);
+    if (last < first || last >= kMostCpus) return std::nullopt;
+    for (long cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
+    start = end + 1;
   }
-  if (count == 0) return std::nullopt;
-  return count;
+  return cpus;
+}
+
+std::optional<std::uint32_t> CountCpuList(const std::string& list) {
+  const auto cpus = ParseCpuList(list);
+  if (!cpus || cpus->empty()) return std::nullopt;
+  return static_cast<std::uint32_t>(cpus->size());
 }
 
 std::string ComputerNameFromHostName(const std::string& hostName) {

@@ -2,6 +2,10 @@
 // the host name, the page size and the processor list.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <string>
 
 #include "platform/kernel.h"
@@ -16,8 +20,10 @@ std::string ComputerNameFromHostName(const std::string& hostName);
 // fixture tree), else gethostname; nullopt when neither answers.
 std::optional<std::string> ReadHostName();
 
-// The number of processors in a kernel CPU list ("0-3,8" -> 5); nullopt for a text that is
-// not one.
+// The processors of a kernel CPU list ("0-3,8,10-11", a line feed after it allowed), in its
+// order; nullopt for a text that is not one.
+std::optional<std::vector<long>> ParseCpuList(const std::string& text);
+// How many there are ("0-3,8" -> 5); nullopt for a text that is not a list or an empty one.
 std::optional<std::uint32_t> CountCpuList(const std::string& list);
 
 class LinuxKernel : public KernelServices {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform/linux/ascii_case.h"
 #include "platform/linux/file_tree.h"
 #include "platform/linux/netlink.h"
 
@@ -47,11 +48,8 @@ bool Hex(const std::string& text, std::uint64_t& value) {
   if (text.empty() || text.size() > 16) return false;
   value = 0;
   for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
+    const int digit = AsciiHexDigitValue(c);
+    if (digit < 0) return false;
     value = value * 16 + static_cast<std::uint64_t>(digit);
   }
   return true;

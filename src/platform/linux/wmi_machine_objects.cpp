@@ -16,14 +16,9 @@
 namespace vornel::platform::linux_backend {
 namespace {
 
-std::string TrimEnd(std::string text) {
-  while (!text.empty() && IsAsciiSpace(text.back())) text.pop_back();
-  return text;
-}
-
 std::string TrimBoth(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : TrimEnd(text.substr(first));
+  return first == std::string::npos ? std::string() : TrimAsciiSpaceEnd(text.substr(first));
 }
 
 bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
@@ -57,31 +52,6 @@ WmiProperty SerialNumberProperty() {
   WmiProperty property = TextProperty("SerialNumber", choice.value);
   property.detail = choice.detail;
   return property;
-}
-
-// A CPU list such as "0-3,8,10-11"; nullopt when it does not parse.
-std::optional<std::vector<long>> ParseCpuList(const std::string& text) {
-  constexpr long kMostCpus = 1 << 16;
-  std::vector<long> cpus;
-  const std::string list = TrimEnd(text);
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    const std::string range = list.substr(start, end - start);
-    std::size_t rest = 0;
-    const auto firstNumber = ParseAsciiDecimal(range, 0, rest);
-    if (!firstNumber) return std::nullopt;
-    auto lastNumber = firstNumber;
-    if (rest < range.size() && range[rest] == '-') lastNumber = ParseAsciiDecimal(range, rest + 1, rest);
-    if (!lastNumber || rest != range.size()) return std::nullopt;
-    const long first = static_cast<long>(*firstNumber);
-    const long last = static_cast<long>(*lastNumber);
-    if (last < first || last >= kMostCpus) return std::nullopt;
-    for (long cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
-    start = end + 1;
-  }
-  return cpus;
 }
 
 // Physical packages: each online CPU not yet seen opens a package and marks its siblings.
