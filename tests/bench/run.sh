@@ -107,22 +107,19 @@ namespaces() { unshare "$@" true 2>/dev/null; }
 
 if namespaces -m; then
   # Mounts: tmpfs file systems in a private mount namespace; warm GetVornel at 0 and 2000.
-  unshare -m --propagation private sh -c '
-    set -e
-    work=$1 count=$2
-    shift 2
-    mkdir -p "$work/mounts"
-    i=0
-    while [ "$i" -lt "$count" ]; do mkdir "$work/mounts/$i"; mount -t tmpfs -o size=4k none "$work/mounts/$i"; i=$((i + 1)); done
-    "$@"' sh "$work" 2000 taskset -c "$core" "$library_program" "$library_file" round > "$work/library.mounts"
-  unshare -m --propagation private sh -c '
-    set -e
-    work=$1 count=$2
-    shift 2
-    mkdir -p "$work/mounts"
-    i=0
-    while [ "$i" -lt "$count" ]; do mkdir -p "$work/mounts/$i"; mount -t tmpfs -o size=4k none "$work/mounts/$i"; i=$((i + 1)); done
-    "$@"' sh "$work" 2000 taskset -c "$core" "$floor_program" round > "$work/floor.mounts"
+  # with_mounts COUNT COMMAND...: COMMAND in a private mount namespace with COUNT more mounts.
+  with_mounts() {
+    unshare -m --propagation private sh -c '
+      set -e
+      work=$1 count=$2
+      shift 2
+      mkdir -p "$work/mounts"
+      i=0
+      while [ "$i" -lt "$count" ]; do mkdir -p "$work/mounts/$i"; mount -t tmpfs -o size=4k none "$work/mounts/$i"; i=$((i + 1)); done
+      "$@"' sh "$work" "$@"
+  }
+  with_mounts 2000 taskset -c "$core" "$library_program" "$library_file" round > "$work/library.mounts"
+  with_mounts 2000 taskset -c "$core" "$floor_program" round > "$work/floor.mounts"
   row "warm GetVornel with 2000 more mounts" "$(value warm-vornel "$work/library.mounts")" "$(value warm-vornel "$work/floor.mounts")"
   row "  per mount, in ns (against no extra mounts)" \
     "$(awk -v a="$(value warm-vornel "$work/library.mounts")" -v b="$(value warm-vornel "$work/library.round")" 'BEGIN { print (a - b) / 2000 * 1000 }')" \

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "text/ascii_text.h"
+
 namespace vornel::inspect::diff {
 namespace {
 
@@ -145,7 +147,7 @@ class Reader {
     for (int i = 0; i < 4; ++i, ++m_at) {
       if (m_at >= m_text.size()) return Fail("a short \\u escape");
       const char c = m_text[m_at];
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      const int digit = AsciiHexDigitValue(c);
       if (digit < 0) return Fail("a bad \\u escape");
       value = value * 16 + static_cast<std::uint32_t>(digit);
     }

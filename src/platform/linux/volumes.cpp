@@ -35,13 +35,6 @@ constexpr std::uint32_t kReadOnlyVolume = 0x80000;
 
 bool IsFatFamily(const std::string& fsType) { return fsType == "vfat" || fsType == "msdos" || fsType == "exfat"; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The name of the first link in a /dev/disk directory that points at the device.
 std::optional<std::string> LinkNaming(const std::string& directory, const std::string& blockDevice) {
   if (blockDevice.empty()) return std::nullopt;
@@ -142,7 +135,7 @@ std::optional<std::uint32_t> SerialFromUuidText(const std::string& uuid) {
   for (char c : uuid) {
     if (c == '-') {
       dashed = true;
-    } else if (HexValue(c) >= 0) {
+    } else if (AsciiHexDigitValue(c) >= 0) {
       digits += c;
     } else {
       break;
@@ -152,16 +145,16 @@ std::optional<std::uint32_t> SerialFromUuidText(const std::string& uuid) {
   const std::size_t start = (!dashed && digits.size() == 16 && uuid.size() == 16) ? 8 : 0;
   std::uint32_t serial = 0;
   for (std::size_t i = start; i < start + 8; ++i)
-    serial = (serial << 4) | static_cast<std::uint32_t>(HexValue(digits[i]));
+    serial = (serial << 4) | static_cast<std::uint32_t>(AsciiHexDigitValue(digits[i]));
   return serial;
 }
 
 std::string DecodeUdevName(const std::string& name) {
   std::string decoded;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexValue(name[i + 2]) >= 0 &&
-        HexValue(name[i + 3]) >= 0) {
-      decoded += static_cast<char>(HexValue(name[i + 2]) * 16 + HexValue(name[i + 3]));
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && AsciiHexDigitValue(name[i + 2]) >= 0 &&
+        AsciiHexDigitValue(name[i + 3]) >= 0) {
+      decoded += static_cast<char>(AsciiHexDigitValue(name[i + 2]) * 16 + AsciiHexDigitValue(name[i + 3]));
       i += 3;
     } else {
       decoded += name[i];

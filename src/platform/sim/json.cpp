@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "text/ascii_text.h"
+
 namespace vornel::sim::json {
 namespace {
 
@@ -189,17 +191,10 @@ class Parser {
     return true;
   }
 
-  static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   bool ParseHex4(std::uint32_t& unit) {
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = AtEnd() ? -1 : HexDigit(Peek());
+      const int digit = AtEnd() ? -1 : AsciiHexDigitValue(Peek());
       if (digit < 0) return Fail("expected four hex digits after \\u");
       unit = unit * 16 + static_cast<std::uint32_t>(digit);
       ++m_pos;

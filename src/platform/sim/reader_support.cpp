@@ -5,17 +5,12 @@
 #include <cctype>
 #include <limits>
 
+#include "text/ascii_text.h"
+
 namespace vornel::sim::reader {
 namespace {
 
 constexpr char kNumberExpected[] = "expected a number or 0x hex string";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 const char* TypeName(const Value& value) {
   switch (value.type) {
@@ -41,7 +36,7 @@ void Magnitude(const Value& value, const std::string& path, bool& negative, std:
     while (i < s.size() && s[i] == '0') ++i;
     if (s.size() - i > 16) Fail(path, "number out of range");
     for (std::size_t j = 2; j < s.size(); ++j) {
-      const int digit = HexDigit(s[j]);
+      const int digit = AsciiHexDigitValue(s[j]);
       if (digit < 0) Fail(path, kNumberExpected);
       magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
     }
@@ -166,8 +161,8 @@ Bytes HexBytes(const Value& value, const std::string& path) {
   Bytes bytes;
   bytes.reserve(digits.size() / 2);
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexDigit(digits[i]);
-    const int low = HexDigit(digits[i + 1]);
+    const int high = AsciiHexDigitValue(digits[i]);
+    const int low = AsciiHexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) Fail(path, "expected hex digits, two a byte");
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
